@@ -1,0 +1,24 @@
+// Sub-commands of qmxctl. Each group tells whether it knows the sub-command; if it does, it runs
+// it and sets the exit status: 0 success, 1 the input failed a check, 2 a usage error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qmxctl {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitCheckFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Offline sub-commands: command, report, encode-frame, normalize, abm-start, export-*.
+bool RunOfflineCommand(const std::vector<std::string>& args, int& exitStatus);
+
+// Sub-commands that talk to a board: list, send, upload, play.
+bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus);
+
+// One line per sub-command for the usage text.
+std::string OfflineUsage();
+std::string BoardUsage();
+
+}  // namespace qmxctl
