@@ -1,0 +1,33 @@
+// Where virtual boards live and how their socket files are named:
+// VVVV-PPPP-RRRR-NAME.sock in the boards folder (lower-case hexadecimal identity).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qmx {
+
+struct BoardIdentity {
+    int vendorId = 0;
+    int productId = 0;
+    int release = 0;
+    std::string name;
+};
+
+// $QMX40XX_BOARD_DIR if set; else $XDG_RUNTIME_DIR/qmx40xx/boards; else /tmp/qmx40xx-<uid>/boards.
+std::string VirtualBoardDir();
+
+// The identity in a socket file name (without folder), or nothing when the name does not follow
+// the pattern (then the file is no board).
+std::optional<BoardIdentity> ParseBoardFileName(const std::string& fileName);
+
+// The socket file name of an identity; the name must hold only letters, digits, '.', '_', '-'.
+std::string BoardFileName(const BoardIdentity& identity);
+
+// True when the name part holds only letters, digits, '.', '_' or '-' and is not empty.
+bool IsValidBoardName(const std::string& name);
+
+// Device paths of virtual boards as the tool shows and logs them: "virtual:" + socket path.
+inline constexpr const char* kVirtualPathPrefix = "virtual:";
+
+}  // namespace qmx
