@@ -1,0 +1,68 @@
+// The virtual board's socket side: one listening AF_UNIX SOCK_SEQPACKET socket in the boards
+// folder, any number of connections, 65-byte reports in both directions, served by a
+// single-threaded poll() loop until SIGINT or SIGTERM.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "board_options.h"
+#include "chip_state.h"
+#include "command_protocol.h"
+
+namespace qmx::vboard {
+
+class BoardServer {
+public:
+    explicit BoardServer(BoardOptions options);
+    ~BoardServer();
+    BoardServer(const BoardServer&) = delete;
+    BoardServer& operator=(const BoardServer&) = delete;
+
+    // Sets up the folder and the socket, serves until a stop signal, removes the socket file.
+    // Returns the exit status: 0 after a signal, 1 when the board could not start.
+    int Run();
+
+    const ChipState& chip() const { return chip_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool Start();
+    void Serve();
+    void Stop();
+    void Accept();
+    // Reads what the connection holds; false when it has ended.
+    bool ReadFrom(int fd);
+    void Take(const Report& report);
+    void Broadcast(const Report& report);
+    void RunDueWork(Clock::time_point now);
+    int PollTimeoutMs(Clock::time_point now) const;
+    std::uint64_t MicrosSinceStart() const;
+
+    BoardOptions options_;
+    ChipState chip_;
+    Clock::time_point started_;
+    std::string socketPath_;
+    int listenFd_ = -1;
+    ino_t socketInode_ = 0;
+    std::vector<int> connections_;
+    std::FILE* record_ = nullptr;
+
+    // A report read but not yet taken (--report-delay): nothing more is read until it is due.
+    bool holding_ = false;
+    Report held_{};
+    Clock::time_point heldDue_;
+
+    std::deque<Clock::time_point> answersDue_;  // scheduled connect answers (--answer-delay)
+    Clock::time_point nextFlood_;
+    std::uint8_t floodCounter_ = 0;
+};
+
+}  // namespace qmx::vboard
