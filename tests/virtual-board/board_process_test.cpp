@@ -334,9 +334,11 @@ TEST_F(BoardProcess, NoAnswerAndAnswerDelay) {
 TEST_F(BoardProcess, ReportDelayTakesOneReportPerPause) {
     Board board(dir_, work_, {"--report-delay", "100", "--record", record_.string()});
     ASSERT_TRUE(WaitForFile(SocketPath()));
-    Socket socket(SocketPath());
-    for (std::uint8_t value = 1; value <= 3; ++value)
-        ASSERT_TRUE(socket.Send(Command({0x05, value})));
+    {  // the writer hangs up at once: what it wrote is still taken
+        Socket socket(SocketPath());
+        for (std::uint8_t value = 1; value <= 3; ++value)
+            ASSERT_TRUE(socket.Send(Command({0x05, value})));
+    }
     for (int i = 0; i < 300 && ReadLines(record_).size() < 3; ++i)
         std::this_thread::sleep_for(10ms);
     const auto lines = ReadLines(record_);

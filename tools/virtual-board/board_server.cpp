@@ -22,8 +22,6 @@ namespace qmx::vboard {
 namespace {
 
 constexpr const char* kProgram = "qmx40xx-virtual-board: ";
-// Receive buffer of each connection: small, so that little waits in the kernel for the board.
-constexpr int kReceiveBuffer = 4096;
 // Messages read from one connection per wake-up, so that one busy writer cannot starve others.
 constexpr int kReadBurst = 64;
 
@@ -191,8 +189,11 @@ void BoardServer::Serve() {
         fds.clear();
         fds.push_back({gSignalPipe[0], POLLIN, 0});
         fds.push_back({listenFd_, POLLIN, 0});
-        for (int fd : connections_)
-            fds.push_back({fd, static_cast<short>(holding_ ? 0 : POLLIN), 0});
+        // While a report is held nothing is read; a peer's hang-up is seen after its queue.
+        if (!holding_) {
+            for (int fd : connections_)
+                fds.push_back({fd, POLLIN, 0});
+        }
         const int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs(Clock::now()));
         if (ready < 0 && errno != EINTR) {
             std::cerr << kProgram << "poll: " << std::strerror(errno) << "\n";
@@ -209,7 +210,7 @@ void BoardServer::Serve() {
             const short events = fds[i].revents;
             if (events == 0)
                 continue;
-            if ((events & POLLIN) && !holding_) {
+            if (events & POLLIN) {
                 if (!ReadFrom(fds[i].fd))
                     ended.push_back(fds[i].fd);
             } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -229,7 +230,6 @@ void BoardServer::Accept() {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
         connections_.push_back(fd);
     }
 }

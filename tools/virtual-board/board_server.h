@@ -56,6 +56,10 @@ private:
     std::FILE* record_ = nullptr;
 
     // A report read but not yet taken (--report-delay): nothing more is read until it is due.
+    // What a writer meanwhile gets queued in the kernel is limited by the writer's own SO_SNDBUF
+    // (Unix sockets charge queued messages to the sender; the board's receive buffer plays no
+    // part): about 278 reports with the default buffer, about 11 with SO_SNDBUF 4096. After that
+    // the writer's send blocks or fails with EAGAIN, as on a slow endpoint.
     bool holding_ = false;
     Report held_{};
     Clock::time_point heldDue_;
