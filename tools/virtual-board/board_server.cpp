@@ -188,7 +188,8 @@ void BoardServer::Serve() {
         RunDueWork(Clock::now());
         fds.clear();
         fds.push_back({gSignalPipe[0], POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});
+        const bool accepting = Clock::now() >= acceptPausedUntil_;
+        fds.push_back({listenFd_, static_cast<short>(accepting ? POLLIN : 0), 0});
         // While a report is held nothing is read; a peer's hang-up is seen after its queue.
         if (!holding_) {
             for (int fd : connections_)
@@ -228,8 +229,16 @@ void BoardServer::Serve() {
 void BoardServer::Accept() {
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
+                errno != ECONNABORTED) {
+                // Out of descriptors or similar: wait a little instead of spinning on the
+                // still readable listening socket.
+                std::cerr << kProgram << "accept: " << std::strerror(errno) << "\n";
+                acceptPausedUntil_ = Clock::now() + std::chrono::milliseconds(100);
+            }
             return;
+        }
         connections_.push_back(fd);
     }
 }
@@ -314,6 +323,8 @@ int BoardServer::PollTimeoutMs(Clock::time_point now) const {
     };
     if (holding_)
         consider(heldDue_);
+    if (acceptPausedUntil_ > now)
+        consider(acceptPausedUntil_);
     if (!answersDue_.empty())
         consider(answersDue_.front());
     if (options_.floodHz > 0)

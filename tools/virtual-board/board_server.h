@@ -64,6 +64,7 @@ private:
     Report held_{};
     Clock::time_point heldDue_;
 
+    Clock::time_point acceptPausedUntil_;
     std::deque<Clock::time_point> answersDue_;  // scheduled connect answers (--answer-delay)
     Clock::time_point nextFlood_;
     std::uint8_t floodCounter_ = 0;
