@@ -1,0 +1,88 @@
+// Pattern files: the 400 frames of one chip type's frame table as ASCII text.
+//
+// Writing gives the exact bytes the format fixes: version line, chip comment line, the
+// "PWM data" comment, then for each frame its comment and V values as "0x%02X, ", L per line,
+// CR LF line ends, no line end after the last value.
+//
+// Reading checks the first two lines (trimmed) against the version line and the chip comment line
+// of the selected chip type and then reads every value of the data lines in order. Comment lines
+// ("/*" after trimming) and empty lines are skipped; a data line is split at commas; each field is
+// read like wcstol with base 16 (blanks, sign, optional 0x, hex digits up to the first other
+// character, saturating at the 32-bit signed range) and its low 8 bits are stored.
+//
+// Behaviour where the file is damaged or the system fails:
+// - Values are counted, not lines: value n of the file goes to position n % V of frame n / V. A
+//   line with more fields than the current frame has room for therefore carries its remaining
+//   values into the following frame; this keeps a file whose lines hold a different number of
+//   values loadable as long as the values come in order. Nothing past frame 399 is written;
+//   reading stops there.
+// - Reading is a stream parse with bounded memory: data lines are never held whole, the two
+//   check lines keep at most 256 characters (longer content cannot match anyway). A NUL byte or
+//   other binary junk is an ordinary character that is not a hex digit.
+// - The table is changed only when reading succeeds: a failed check, a file that cannot be opened
+//   (missing, a folder, no permission) or a read error leaves it untouched and gives a message.
+// - Saving to a path writes a temporary file in the same folder and renames it over the target
+//   only once it is completely written and synced; a failed save leaves any previous file intact.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace qmx {
+
+class CFrameStore;
+
+inline constexpr std::string_view PATTERN_FILE_VERSION = "v1.00";
+
+// Texts of the file dialogs and message boxes around loading and saving.
+inline constexpr std::string_view kPatternFileFilter =
+    "QMX40XX config file(*.kovi)|*.kovi|Text Document file(*.txt)|*.txt|*.*|*.*||";
+inline constexpr std::string_view kPatternFileDefaultExtension = "*.kovi";
+inline constexpr std::string_view kPatternFileInitialName = "QMX40XX Config";
+inline constexpr std::string_view kPatternLoadCaption = "Load data";
+
+inline constexpr std::string_view kMsgFileDoesNotMatch =
+    "Configuration file does not match, load data failure!";
+inline constexpr std::string_view kMsgVersionDoesNotMatch =
+    "Configuration file version number does not match, load data failure!";
+inline constexpr std::string_view kMsgChipTypeDoesNotMatch =
+    "Configuration file chip type does not match, load data failure!";
+
+enum class PatternStatus {
+    Ok,
+    FileDoesNotMatch,  // the file has no line at all
+    VersionMismatch,   // first line is not the version line
+    ChipTypeMismatch,  // second line is not the selected chip type's comment line
+    CannotOpen,        // the file cannot be opened for reading
+    CannotRead,        // reading failed part way
+    CannotWrite,       // the file or stream cannot be written
+};
+
+struct PatternResult {
+    PatternStatus status = PatternStatus::Ok;
+    std::string message;  // empty on success
+    bool ok() const { return status == PatternStatus::Ok; }
+};
+
+// "/* Version# v1.00 */"
+std::string PatternVersionLine();
+// "/* Chip QMX 4034 */" ... for chip types 0..5.
+std::string PatternChipLine(int chipType);
+
+// The whole file text for the chip type's table, and its length.
+std::string FormatPatternFile(const CFrameStore& store, int chipType);
+std::size_t PatternFileSize(int chipType);
+
+PatternResult WritePatternFile(std::ostream& out, const CFrameStore& store, int chipType);
+PatternResult ReadPatternFile(std::istream& in, CFrameStore& store, int chipType);
+PatternResult ReadPatternText(std::string_view text, CFrameStore& store, int chipType);
+
+// Save Data and Load Data on a path chosen by the user.
+PatternResult SavePatternFile(const std::filesystem::path& path, const CFrameStore& store,
+                              int chipType);
+PatternResult LoadPatternFile(const std::filesystem::path& path, CFrameStore& store, int chipType);
+
+}  // namespace qmx

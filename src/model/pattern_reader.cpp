@@ -1,0 +1,232 @@
+#include "pattern_reader.h"
+
+#include <cstring>
+
+#include "chip_table.h"
+
+namespace qmx {
+
+namespace {
+
+// Longest content of a check line that is kept; the expected lines are far shorter.
+constexpr std::size_t kCheckLineCap = 256;
+// Magnitudes above this saturate, like a 32-bit wcstol.
+constexpr std::uint64_t kMagnitudeCap = 0x100000000ull;
+
+inline bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+inline int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+PatternReader::PatternReader(int chipType, std::span<const std::uint8_t> table)
+    : values_(table.begin(), table.end()) {
+    expected_[0] = PatternVersionLine();
+    expected_[1] = PatternChipLine(chipType);
+    line_.reserve(kCheckLineCap);
+}
+
+void PatternReader::Fail(PatternStatus status, std::string_view message) {
+    result_ = {status, std::string(message)};
+    state_ = State::Stopped;
+}
+
+const char* PatternReader::FeedHeader(const char* p, const char* end) {
+    anyByte_ = true;
+    while (p < end) {
+        const char c = *p++;
+        if (c == '\n') {
+            FinishHeaderLine();
+            return p;
+        }
+        if (line_.empty() && IsSpace(c))
+            continue;
+        if (line_.size() < kCheckLineCap)
+            line_.push_back(c);
+        else if (!IsSpace(c))
+            lineTooLong_ = true;
+    }
+    return p;
+}
+
+void PatternReader::FinishHeaderLine() {
+    while (!line_.empty() && IsSpace(line_.back()))
+        line_.pop_back();
+    const bool matches = !lineTooLong_ && line_ == expected_[headerLine_];
+    line_.clear();
+    lineTooLong_ = false;
+    if (!matches) {
+        if (headerLine_ == 0)
+            Fail(PatternStatus::VersionMismatch, kMsgVersionDoesNotMatch);
+        else
+            Fail(PatternStatus::ChipTypeMismatch, kMsgChipTypeDoesNotMatch);
+        return;
+    }
+    if (++headerLine_ == 2)
+        state_ = State::LineStart;
+}
+
+void PatternReader::StartField() {
+    phase_ = Phase::Lead;
+    negative_ = false;
+    fieldHasText_ = false;
+    magnitude_ = 0;
+}
+
+void PatternReader::EmitField() {
+    std::uint8_t value;
+    if (negative_)
+        value = magnitude_ > 0x80000000ull ? 0x00 : static_cast<std::uint8_t>(0 - magnitude_);
+    else
+        value = magnitude_ > 0x7FFFFFFFull ? 0xFF : static_cast<std::uint8_t>(magnitude_);
+    values_[position_++] = value;
+    if (position_ == values_.size())
+        state_ = State::Stopped;
+}
+
+void PatternReader::FieldChar(char c) {
+    if (c == ',') {
+        EmitField();
+        StartField();
+        return;
+    }
+    if (c == '\n') {
+        state_ = State::LineStart;
+        if (fieldHasText_)
+            EmitField();
+        return;
+    }
+    const bool space = IsSpace(c);
+    if (!space)
+        fieldHasText_ = true;
+    switch (phase_) {
+        case Phase::Lead:
+            if (space)
+                return;
+            if (c == '+' || c == '-') {
+                negative_ = c == '-';
+                phase_ = Phase::Sign;
+                return;
+            }
+            [[fallthrough]];
+        case Phase::Sign:
+            if (c == '0') {
+                phase_ = Phase::Zero;
+                return;
+            }
+            break;  // read as a digit below
+        case Phase::Zero:
+            if (c == 'x' || c == 'X') {
+                phase_ = Phase::Prefix;
+                return;
+            }
+            break;
+        case Phase::Prefix:
+        case Phase::Digits:
+            break;
+        case Phase::End:
+            return;
+    }
+    const int digit = HexValue(c);
+    if (digit < 0) {
+        phase_ = Phase::End;
+        return;
+    }
+    phase_ = Phase::Digits;
+    if (magnitude_ < kMagnitudeCap)
+        magnitude_ = magnitude_ * 16 + static_cast<std::uint64_t>(digit);
+}
+
+bool PatternReader::Feed(std::string_view piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (p < end) {
+        switch (state_) {
+            case State::Stopped:
+                return false;
+            case State::Header:
+                p = FeedHeader(p, end);
+                break;
+            case State::LineStart: {
+                const char c = *p++;
+                if (IsSpace(c))
+                    break;
+                if (c == '/') {
+                    state_ = State::MaybeComment;
+                    break;
+                }
+                state_ = State::Field;
+                StartField();
+                FieldChar(c);
+                break;
+            }
+            case State::MaybeComment: {
+                const char c = *p++;
+                if (c == '*') {
+                    state_ = State::Comment;
+                    break;
+                }
+                state_ = State::Field;  // a data line that begins with '/'
+                StartField();
+                FieldChar('/');
+                if (state_ == State::Field)
+                    FieldChar(c);
+                break;
+            }
+            case State::Comment: {
+                const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+                if (newline == nullptr) {
+                    p = end;
+                } else {
+                    p = static_cast<const char*>(newline) + 1;
+                    state_ = State::LineStart;
+                }
+                break;
+            }
+            case State::Field:
+                FieldChar(*p++);
+                break;
+        }
+    }
+    return state_ != State::Stopped;
+}
+
+PatternResult PatternReader::Finish() {
+    switch (state_) {
+        case State::Header:
+            if (headerLine_ == 0 && !anyByte_) {
+                Fail(PatternStatus::FileDoesNotMatch, kMsgFileDoesNotMatch);
+                break;
+            }
+            // The last line without a line end, then an empty line for a missing second line.
+            FinishHeaderLine();
+            if (state_ == State::Header)
+                FinishHeaderLine();
+            break;
+        case State::MaybeComment:
+            StartField();
+            FieldChar('/');
+            EmitField();
+            break;
+        case State::Field:
+            if (fieldHasText_)
+                EmitField();
+            break;
+        default:
+            break;
+    }
+    state_ = State::Stopped;
+    return result_;
+}
+
+}  // namespace qmx

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs qmxctl's offline sub-commands and checks their output and exit status.
+# usage: qmxctl_offline_test.sh QMXCTL WORKDIR
+set -u
+qmxctl=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect STATUS EXPECTED_STDOUT -- ARGS...
+expect() {
+    local status=$1 expected=$2
+    shift 3
+    local out rc
+    out=$(timeout 20 "$qmxctl" "$@" 2>"$work/stderr")
+    rc=$?
+    [ "$rc" = "$status" ] || fail "qmxctl $* exited $rc, expected $status ($(cat "$work/stderr"))"
+    [ "$out" = "$expected" ] || fail "qmxctl $* printed:
+$out
+expected:
+$expected"
+}
+
+zeros() {  # N blocks of "00 "
+    local s="" i
+    for ((i = 0; i < $1; i++)); do s+="00 "; done
+    printf '%s' "$s"
+}
+
+expect 0 "0c 02 00 02
+00 0C 02 00 02 $(zeros 60)" -- command 0x0c "02 00 02"
+expect 0 "01 01
+00 01 01 $(zeros 62)" -- command 1 ff
+expect 0 "08 
+00 08 $(zeros 63)" -- command 8
+expect 0 "00 07 23 $(zeros 62)" -- report "07 123"
+expect 0 "00 05 $(zeros 63)" -- report "05 9 07"
+expect 0 "0c 02 00 02 02 00 01 02 02 00 02 02 00 01 02 02 00 02 02 00 01 02" -- \
+    abm-start 2 0 2 2 0 1 2 2 0 2 2 0 1 2 2 0 2 2 0 1 2
+expect 2 "" -- command
+expect 2 "" -- command 256
+expect 2 "" -- command zz
+expect 2 "" -- abm-start 1 2 3
+expect 2 "" -- abm-start 2 0 2 2 0 1 2 2 0 2 2 0 1 2 2 0 2 2 0 1 0x100
+expect 2 "" -- encode-frame --chip 9999 "$work/none"
+expect 2 "" -- encode-frame --chip 4021 "$work/none" --frame 400
+expect 2 "" -- normalize --chip 4021 "$work/only-one"
+
+# A loose hand-written 4021 file: frame 1 holds 0xff at position 128, 0x01 at position 0.
+{
+    printf '/* Version# v1.00 */  \n/* Chip QMX 4021 */\n'
+    for ((i = 0; i < 144; i++)); do printf '0,'; done
+    printf '\n1,'
+    for ((i = 1; i < 128; i++)); do printf ' 0,'; done
+    printf ' 0x1FF\n'
+} >"$work/loose.kovi"
+expect 0 "09 01 ff$(printf ' 00%.0s' $(seq 61))
+09 02$(printf ' 00%.0s' $(seq 62))
+09 ff$(printf ' 00%.0s' $(seq 4)) 01$(printf ' 00%.0s' $(seq 57))" -- \
+    encode-frame --chip 4021 "$work/loose.kovi" --frame 1
+
+expect 0 "" -- normalize --chip 4021 "$work/loose.kovi" "$work/normal.kovi"
+head=$'/* Version# v1.00 */\r\n/* Chip QMX 4021 */\r\n/* 144 PWM data */ \r\n/* Frame# 000  */\r\n0x00, '
+[ "$(head -c ${#head} "$work/normal.kovi")" = "$head" ] ||
+    fail "normalize output does not start with the file head"
+[ "$(stat -c %s "$work/normal.kovi")" = $((61 + 400 * 902)) ] || fail "normalized size"
+grep -q '^0xFF, 0x00, ' "$work/normal.kovi" || fail "normalized value 0xFF missing"
+
+# Check failures: exact message, exit 1, nothing written.
+expect 1 "" -- normalize --chip 4027 "$work/loose.kovi" "$work/refused.kovi"
+[ "$(cat "$work/stderr")" = "Configuration file chip type does not match, load data failure!" ] ||
+    fail "chip type message: $(cat "$work/stderr")"
+[ -e "$work/refused.kovi" ] && fail "refused normalize wrote a file"
+: >"$work/empty.kovi"
+expect 1 "" -- encode-frame --chip 4034 "$work/empty.kovi"
+[ "$(cat "$work/stderr")" = "Configuration file does not match, load data failure!" ] ||
+    fail "empty file message: $(cat "$work/stderr")"
+expect 1 "" -- encode-frame --chip 4034 "$work/missing.kovi"
+grep -q "Cannot open file" "$work/stderr" || fail "missing file message: $(cat "$work/stderr")"
+expect 1 "" -- normalize --chip 4021 "$work/loose.kovi" "$work/no/such/dir.kovi"
+grep -q "Cannot write file" "$work/stderr" || fail "write failure message: $(cat "$work/stderr")"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all qmxctl offline checks passed"
