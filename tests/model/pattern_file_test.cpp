@@ -11,6 +11,7 @@
 
 #include "frame_store.h"
 #include "pattern_file.h"
+#include "pattern_reader.h"
 
 namespace qmx {
 namespace {
@@ -270,6 +271,23 @@ TEST(PatternFile, StreamAndTextReadTheSameInAnyPieces) {
     std::istringstream in(text);
     ASSERT_TRUE(ReadPatternFile(in, fromStream, 0).ok());
     EXPECT_TRUE(std::ranges::equal(fromStream.Table(0), saved.Table(0)));
+}
+
+TEST(PatternReader, ReadsTheSameWhateverThePieceSizes) {
+    CFrameStore saved;
+    FillRandom(saved, 1, 5);
+    std::string text = "  " + PatternVersionLine() + " \r\n" + PatternChipLine(1) + "\n" +
+                       "/x, -0x1, 0x, +7,, 0x1FF, zz, 00x1, 0X0a\n// 3, 4,\n/* c */ 5,\n" +
+                       FormatPatternFile(saved, 1).substr(60, 5000) + "\n/";
+    CFrameStore whole;
+    ASSERT_TRUE(ReadPatternText(text, whole, 1).ok());
+    for (std::size_t piece : {1u, 2u, 3u, 7u, 64u}) {
+        PatternReader reader(1, CFrameStore().Table(1));
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            reader.Feed(std::string_view(text).substr(at, piece));
+        ASSERT_TRUE(reader.Finish().ok());
+        EXPECT_TRUE(std::ranges::equal(reader.Values(), whole.Table(1))) << "pieces of " << piece;
+    }
 }
 
 class PatternFileOnDisk : public ::testing::Test {
