@@ -58,7 +58,8 @@ class Board {
 public:
     Board(const fs::path& dir, const fs::path& work, std::vector<std::string> args,
           const std::string& tag = "board") {
-        std::vector<std::string> argv{QMX_VBOARD_PROGRAM};
+        // Headless even when the test runs where a display is present.
+        std::vector<std::string> argv{QMX_VBOARD_PROGRAM, "--headless"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargv;
         for (auto& a : argv)

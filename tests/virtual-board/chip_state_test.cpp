@@ -167,5 +167,42 @@ TEST(ChipState, AbmBreathesFromStartUntilClearOrReset) {
     EXPECT_EQ(state.abmModes(), std::vector<std::uint8_t>(96, 0));
 }
 
+TEST(ChipState, IsBreathingOnlyWhileALitAbmLedStillChanges) {
+    ChipState state(2);
+    std::vector<std::uint8_t> modes(96, 0);
+    modes[5] = 3;
+    for (const Report& report : test::EncodeSegments(0x0b, modes, 8, 0))
+        state.Apply(report, 0);
+    state.Apply(Payload({0x06, 0x00}), 0);
+    EXPECT_FALSE(state.IsBreathing(0));  // not started
+    // ABM-3: all times 0.21 s, start T1, stop end of T3, two loops: ends 0.63 + 0.84 s later.
+    Report start = Payload({0x0c});
+    const std::uint8_t abm3[7] = {0, 0, 0, 0, 0, 1, 2};
+    std::copy(std::begin(abm3), std::end(abm3), start.begin() + 2 + 14);
+    state.Apply(start, 1000000);
+    EXPECT_TRUE(state.IsBreathing(1000000 + 1400000));
+    EXPECT_FALSE(state.IsBreathing(1000000 + 1480000));
+    EXPECT_NEAR(state.BreathingBrightness(5, 1000000 + 1480000), 0.0, 0.5);  // stays at end of T3
+    state.Apply(start, 2000000);
+    state.Apply(Payload({0x05, 0x00}), 2000000);  // no current: nothing visible changes
+    EXPECT_FALSE(state.IsBreathing(2100000));
+    state.Apply(Payload({0x05, 0xff}), 2000000);
+    EXPECT_TRUE(state.IsBreathing(2100000));
+    state.Apply(Payload({0x0e}), 2200000);
+    EXPECT_FALSE(state.IsBreathing(2300000));
+    EXPECT_EQ(state.appliedCount(), 2u + 1u + 1u + 1u + 2u + 1u);
+}
+
+TEST(ChipState, AudioChipsNeverBreathe) {
+    ChipState state(5);
+    for (const Report& report : test::EncodeSegments(0x0b, std::vector<std::uint8_t>(96, 1), 8))
+        state.Apply(report, 0);
+    state.Apply(Payload({0x06, 0x00}), 0);
+    state.Apply(Payload({0x0c}), 0);
+    EXPECT_FALSE(state.hasAutoBreath());
+    EXPECT_FALSE(state.IsBreathing(50000));
+    EXPECT_DOUBLE_EQ(state.BreathingBrightness(0, 50000), 255.0);
+}
+
 }  // namespace
 }  // namespace qmx::vboard

@@ -69,6 +69,19 @@ std::uint64_t BoardServer::MicrosSinceStart() const {
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count());
 }
 
+void BoardServer::RequestStop() {
+    OnStopSignal(0);
+}
+
+void BoardServer::SetChipChangedCallback(std::function<void()> callback) {
+    chipChanged_ = std::move(callback);
+}
+
+ChipState BoardServer::ChipSnapshot() const {
+    const std::lock_guard lock(chipMutex_);
+    return chip_;
+}
+
 int BoardServer::Run() {
     if (!Start()) {
         Stop();
@@ -277,7 +290,12 @@ void BoardServer::Take(const Report& report) {
         std::fputc('\n', record_);
         std::fflush(record_);
     }
-    chip_.Apply(report, now);
+    {
+        const std::lock_guard lock(chipMutex_);
+        chip_.Apply(report, now);
+    }
+    if (chipChanged_)
+        chipChanged_();
     if (report[1] == 0x01 && report[2] == 0x01 && !options_.noAnswer) {
         answersDue_.push_back(Clock::now() + std::chrono::milliseconds(options_.answerDelayMs));
         RunDueWork(Clock::now());

@@ -1,12 +1,15 @@
 // The virtual board's socket side: one listening AF_UNIX SOCK_SEQPACKET socket in the boards
 // folder, any number of connections, 65-byte reports in both directions, served by a
-// single-threaded poll() loop until SIGINT or SIGTERM.
+// single-threaded poll() loop until SIGINT, SIGTERM or RequestStop(). A window may run the loop
+// on a thread of its own and read the chip through ChipSnapshot().
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,14 +32,27 @@ public:
     // Returns the exit status: 0 after a signal, 1 when the board could not start.
     int Run();
 
-    const ChipState& chip() const { return chip_; }
+    // The three steps of Run() for a caller that serves on another thread: Start() once (false
+    // when the board could not start), Serve() until a stop signal or RequestStop(), then Stop().
+    bool Start();
+    void Serve();
+    void Stop();
+
+    // Makes Serve() return soon; safe from any thread once Start() has succeeded.
+    void RequestStop();
+
+    // Called on the serving thread after each report has changed the chip.
+    void SetChipChangedCallback(std::function<void()> callback);
+
+    // A copy of the chip as it is now; safe from any thread.
+    ChipState ChipSnapshot() const;
+
+    // The board's clock, the time base of record lines and of the chip's history and ABM start.
+    std::uint64_t MicrosSinceStart() const;
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    bool Start();
-    void Serve();
-    void Stop();
     void Accept();
     // Reads what the connection holds; false when it has ended.
     bool ReadFrom(int fd);
@@ -44,10 +60,11 @@ private:
     void Broadcast(const Report& report);
     void RunDueWork(Clock::time_point now);
     int PollTimeoutMs(Clock::time_point now) const;
-    std::uint64_t MicrosSinceStart() const;
 
     BoardOptions options_;
-    ChipState chip_;
+    mutable std::mutex chipMutex_;
+    ChipState chip_;  // written on the serving thread under chipMutex_
+    std::function<void()> chipChanged_;
     Clock::time_point started_;
     std::string socketPath_;
     int listenFd_ = -1;

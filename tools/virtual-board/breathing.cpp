@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace qmx::vboard {
 
@@ -26,29 +27,40 @@ double PhaseLevel(int phase, double into, const std::array<double, 4>& d) {
     }
 }
 
+std::array<double, 4> PhaseDurations(const BreathTiming& timing) {
+    return {BreathSeconds(timing.t1), BreathSeconds(timing.t2), BreathSeconds(timing.t3),
+            BreathSeconds(timing.t4)};
+}
+
+int StopPhase(const BreathTiming& timing) {
+    return timing.stop == 0 ? 0 : 2;
+}
+
 }  // namespace
 
+double BreathEndSeconds(const BreathTiming& timing) {
+    if (timing.loops <= 0)
+        return std::numeric_limits<double>::infinity();
+    const auto d = PhaseDurations(timing);
+    const double cycle = d[0] + d[1] + d[2] + d[3];
+    // Time from the beginning of the start phase to the first end of the stop phase.
+    double first = 0;
+    for (int phase = std::clamp(timing.start, 0, 3);; phase = (phase + 1) % 4) {
+        first += d[phase];
+        if (phase == StopPhase(timing))
+            break;
+    }
+    return first + (timing.loops - 1) * cycle;
+}
+
 double BreathLevel(const BreathTiming& timing, double seconds) {
-    const std::array<double, 4> d{BreathSeconds(timing.t1), BreathSeconds(timing.t2),
-                                  BreathSeconds(timing.t3), BreathSeconds(timing.t4)};
+    const auto d = PhaseDurations(timing);
     const double cycle = d[0] + d[1] + d[2] + d[3];
     const int start = std::clamp(timing.start, 0, 3);
-    const int stopPhase = timing.stop == 0 ? 0 : 2;
     if (seconds < 0)
         seconds = 0;
-
-    if (timing.loops > 0) {
-        // Time from the beginning of the start phase to the first end of the stop phase.
-        double first = 0;
-        for (int phase = start;; phase = (phase + 1) % 4) {
-            first += d[phase];
-            if (phase == stopPhase)
-                break;
-        }
-        const double end = first + (timing.loops - 1) * cycle;
-        if (seconds >= end)
-            return stopPhase == 0 ? 1.0 : 0.0;
-    }
+    if (seconds >= BreathEndSeconds(timing))
+        return StopPhase(timing) == 0 ? 1.0 : 0.0;
 
     double into = std::fmod(seconds, cycle);
     for (int step = 0, phase = start; step < 4; ++step, phase = (phase + 1) % 4) {

@@ -23,4 +23,8 @@ double BreathSeconds(int code);
 // full after "end of T1", off after "end of T3".
 double BreathLevel(const BreathTiming& timing, double seconds);
 
+// Seconds after the start command at which the last loop reaches the stop point; infinity when
+// the breathing has no end (loops 0).
+double BreathEndSeconds(const BreathTiming& timing);
+
 }  // namespace qmx::vboard

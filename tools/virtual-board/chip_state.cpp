@@ -93,6 +93,7 @@ void ChipState::Apply(std::span<const std::uint8_t> report, std::uint64_t timeUs
     CommandEntry entry{timeUs, CommandName(payload), {}};
     ApplyPayload(payload, entry);
     history_.push_back(std::move(entry));
+    ++appliedCount_;
     while (history_.size() > kHistoryLimit)
         history_.pop_front();
 }
@@ -177,14 +178,38 @@ double ChipState::DisplayedBrightness(int led) const {
     return pwm_[led] * globalCurrent_ / 255.0;
 }
 
+bool ChipState::hasAutoBreath() const {
+    return Chip(ChipTypeFromArrangement(arrangement_)).secondTab == SecondTab::Abm;
+}
+
+int ChipState::BreathingModeOf(int led) const {
+    if (abmState_ != AbmState::Started || !hasAutoBreath())
+        return 0;
+    const int mode = AbmModeOf(led);
+    return mode >= 1 && mode <= 3 ? mode : 0;
+}
+
+double ChipState::SecondsSinceAbmStart(std::uint64_t timeUs) const {
+    return timeUs > abmStartUs_ ? static_cast<double>(timeUs - abmStartUs_) / 1e6 : 0.0;
+}
+
 double ChipState::BreathingBrightness(int led, std::uint64_t timeUs) const {
     const double shown = DisplayedBrightness(led);
-    const int mode = AbmModeOf(led);
-    if (abmState_ != AbmState::Started || mode < 1 || mode > 3)
+    const int mode = BreathingModeOf(led);
+    if (mode == 0)
         return shown;
-    const double seconds =
-        timeUs > abmStartUs_ ? static_cast<double>(timeUs - abmStartUs_) / 1e6 : 0.0;
-    return shown * BreathLevel(AbmTiming(mode), seconds);
+    return shown * BreathLevel(AbmTiming(mode), SecondsSinceAbmStart(timeUs));
+}
+
+bool ChipState::IsBreathing(std::uint64_t timeUs) const {
+    const double seconds = SecondsSinceAbmStart(timeUs);
+    for (int led = 0; led < ledCount(); ++led) {
+        const int mode = BreathingModeOf(led);
+        if (mode != 0 && pwm_[led] != 0 && globalCurrent_ != 0 &&
+            seconds < BreathEndSeconds(AbmTiming(mode)))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace qmx::vboard

@@ -71,6 +71,8 @@ public:
     int sampleTime() const { return sampleTime_; }    // units of 77 us
 
     const std::deque<CommandEntry>& history() const { return history_; }
+    // Reports applied since construction; tells a viewer how many history entries are new.
+    std::uint64_t appliedCount() const { return appliedCount_; }
 
     // Brightness shown for an LED, 0..255: PWM value x global current / 255.
     double DisplayedBrightness(int led) const;
@@ -78,9 +80,17 @@ public:
     // an LED in ABM mode breathes between 0 and its displayed brightness while breathing is
     // started; otherwise it shows its displayed brightness.
     double BreathingBrightness(int led, std::uint64_t timeUs) const;
+    // True while some lit LED's brightness still changes over time at `timeUs`: breathing is
+    // started, the LED is in an ABM mode and its mode's loops have not all run.
+    bool IsBreathing(std::uint64_t timeUs) const;
+    // True when the chip of the arrangement has the auto-breath function (codes 1 to 4).
+    bool hasAutoBreath() const;
 
 private:
     void ApplyPayload(std::span<const std::uint8_t, 64> payload, CommandEntry& entry);
+    // Mode 1..3 an LED breathes in now, or 0 when it shows its plain brightness.
+    int BreathingModeOf(int led) const;
+    double SecondsSinceAbmStart(std::uint64_t timeUs) const;
 
     int arrangement_ = 1;
     bool connected_ = false;
@@ -97,6 +107,7 @@ private:
     int gainDb_ = 0;
     int sampleTime_ = 0;
     std::deque<CommandEntry> history_;
+    std::uint64_t appliedCount_ = 0;
 };
 
 }  // namespace qmx::vboard

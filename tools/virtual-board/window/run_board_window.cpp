@@ -1,0 +1,56 @@
+#include "run_board_window.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <atomic>
+#include <thread>
+
+#include "board_window.h"
+
+namespace qmx::vboard {
+
+int RunBoardWithWindow(BoardServer& server, const BoardOptions& options, int& argc, char** argv) {
+    if (!server.Start()) {
+        server.Stop();
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qmx40xx-virtual-board"));
+    QApplication::setDesktopFileName(QStringLiteral("qmx40xx-virtual-board"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("qmx40xx")));
+
+    BoardWindow window([&server] { return server.MicrosSinceStart(); });
+    window.setWindowTitle(QStringLiteral("QMX40XX virtual board \u2013 %1")
+                              .arg(QString::fromStdString(options.name)));
+    window.ShowChip(server.ChipSnapshot());
+
+    // Many reports in a burst make one repaint: a new request is posted only after the window
+    // has taken the previous snapshot.
+    std::atomic<bool> refreshPending{false};
+    server.SetChipChangedCallback([&] {
+        if (!refreshPending.exchange(true)) {
+            QMetaObject::invokeMethod(
+                &window,
+                [&] {
+                    refreshPending = false;
+                    window.ShowChip(server.ChipSnapshot());
+                },
+                Qt::QueuedConnection);
+        }
+    });
+
+    std::thread serving([&server, &app] {
+        server.Serve();
+        // A stop signal ended the loop: end the window too.
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    window.show();
+    QApplication::exec();
+
+    server.RequestStop();
+    serving.join();
+    server.Stop();
+    return 0;
+}
+
+}  // namespace qmx::vboard
