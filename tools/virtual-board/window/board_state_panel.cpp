@@ -119,11 +119,12 @@ void BoardStatePanel::AppendCommands(const ChipState& chip) {
     for (std::size_t i = history.size() - count; i < history.size(); ++i) {
         const CommandEntry& entry = history[i];
         QString text = QStringLiteral("%1  %2")
-                           .arg(static_cast<double>(entry.timeUs) / 1e6, 11, 'f', 3)
+                           .arg(static_cast<double>(entry.timeUs) / 1e6, 9, 'f', 3)
                            .arg(QString::fromStdString(entry.name));
         if (!entry.note.empty())
             text += QStringLiteral("  (%1)").arg(QString::fromStdString(entry.note));
-        commands_->addItem(text);
+        auto* item = new QListWidgetItem(text, commands_);
+        item->setToolTip(text);
     }
     while (commands_->count() > kCommandListLimit)
         delete commands_->takeItem(0);
