@@ -1,0 +1,26 @@
+# Debian package of the tool: `cpack -G DEB` in the build folder makes qmx40xx_<version>_<arch>.deb
+# with everything `cmake --install` puts in place, under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qmx40xx)
+set(CPACK_PACKAGE_VENDOR "QMX40XX tools")
+set(CPACK_PACKAGE_CONTACT "QMX40XX tools maintainers <qmx40xx-maintainers@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Evaluation tool for QMX40XX LED-matrix driver chips")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Desktop tool for a USB HID evaluation board with a QMX40XX LED-matrix driver chip:\n\
+draw and play PWM patterns, set auto-breath modes, audio and board options, save and\n\
+load pattern files. Includes qmxctl, a command-line tool, and qmx40xx-virtual-board,\n\
+a stand-in board that shows the lit LEDs in a window.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies come from dpkg-shlibdeps; the Qt platform plugins are loaded at run time,
+# so no library link shows them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
