@@ -1,0 +1,217 @@
+// CHUSBUtils: the board link. Finds the evaluation board among the HID devices, opens it for
+// reading and for writing, turns command texts into 65-byte output reports and writes them one
+// at a time, reads input reports on its own thread, probes the board with CMD_CONNECT until it
+// answers, and writes the log pane.
+//
+// Threads: the owner thread (the UI thread, where the link is created) runs Open, SendCommand,
+// the keep-alive timer, Log's pane updates and every signal. The reader thread reads input
+// reports; the writer thread performs writes; the write-watch thread fails a write that does not
+// complete within the write time limit. The reader reaches the UI thread only through posted
+// calls it waits for, so the signals below are always emitted on the UI thread and the reader
+// waits until they are handled (connect receivers with the default connection type).
+//
+// Typical use (main window):
+//   auto* link = CHUSBUtils::GetInstance();
+//   link->SetNotifyWindow(this);
+//   link->SetLogTarget(paneAdapter);
+//   connect(link, &CHUSBUtils::WM_HUSB_STATUSCHANGE, this, &CMainForm::OnStatusChange);
+//   link->SetVendorId(0x0483); link->SetProductId(0x5750); link->SetVersionNumber(0x0200);
+//   link->Open();
+//   link->SendCommand(BuildCommand(CMD_ALL_ON, "00"), true, true, false);
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "command_protocol.h"
+#include "hid_transport.h"
+#include "log_target.h"
+
+namespace qmx {
+
+// Periods, pauses and the device lister; tests shorten the times and inject a fake backend.
+struct LinkOptions {
+    std::shared_ptr<IHidBackend> backend;  // nullptr: real HID devices, then virtual boards
+    std::chrono::milliseconds keepAlivePeriod{2000};
+    std::chrono::milliseconds preWritePause{5};
+    std::chrono::milliseconds writeTimeLimit{1000};
+    std::chrono::milliseconds readPollInterval{100};  // how often the reader looks for a new Open
+};
+
+// Logged after "Open to read fail." / "Open to write fail." when the user may not open the device.
+inline constexpr const char* kPermissionHint =
+    "Permission denied: install resources/70-qmx40xx.rules as /lib/udev/rules.d/70-qmx40xx.rules "
+    "and plug the board in again.";
+
+class CHUSBUtils : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CHUSBUtils(LinkOptions options = {}, QObject* parent = nullptr);
+    // Stops the threads and closes the device.
+    ~CHUSBUtils() override;
+
+    // The process-wide link, created on first use on the calling (UI) thread. Its threads are
+    // stopped when the application object is destroyed.
+    static CHUSBUtils* GetInstance();
+
+    // The object that receives the two signals and owns the keep-alive probe; without one,
+    // UpdateKeepAlive does nothing and no signal is emitted.
+    void SetNotifyWindow(QObject* window);
+    // Where Log writes; nullptr for nowhere.
+    void SetLogTarget(std::shared_ptr<ILogTarget> target);
+
+    // Identification of the board to look for (0x0483, 0x5750, 0x0200 for the evaluation board).
+    void SetVendorId(int vendorId) { vendorId_ = vendorId; }
+    void SetProductId(int productId) { productId_ = productId; }
+    void SetVersionNumber(int versionNumber) { versionNumber_ = versionNumber; }
+
+    // Searches the present devices for the first one with the identification above and opens it
+    // for reading and for writing; handles of an earlier search are closed. Logs "Device is ready
+    // to read." / "Open to read fail.", "Device is ready to write." / "Open to write fail." or "No
+    // device found."; sets opened and present; starts or stops the keep-alive probe and emits
+    // WM_HUSB_STATUSCHANGE (through UpdateKeepAlive).
+    void Open();
+
+    // Sends one command text (blank-separated two-digit hex tokens). Refusals are logged only when
+    // reportFailures is set; requireBoard refuses unless boardReady; waitIdle first waits, handling
+    // UI events, until writeBusy is clear. The write itself completes on the writer thread; a
+    // write error or time-out is logged ("Send data fail，error：" + errno) when reportFailures.
+    // Returns true when the report was handed to the writer (callers may ignore it).
+    bool SendCommand(const std::string& text, bool reportFailures, bool requireBoard,
+                     bool waitIdle);
+    bool SendCommand(const QString& text, bool reportFailures, bool requireBoard, bool waitIdle) {
+        return SendCommand(text.toStdString(), reportFailures, requireBoard, waitIdle);
+    }
+    bool SendCommand(const char* text, bool reportFailures, bool requireBoard, bool waitIdle) {
+        return SendCommand(std::string(text), reportFailures, requireBoard, waitIdle);
+    }
+
+    // Appends " (HH:MM:SS) " (withTime) + text + "\r\n" (newLine) to the log pane as a new entry.
+    // Callable from any thread; the pane is updated on the UI thread.
+    void Log(const QString& text, bool withTime = true, bool newLine = true);
+    void Log(const std::string& text, bool withTime = true, bool newLine = true) {
+        Log(QString::fromStdString(text), withTime, newLine);
+    }
+    void Log(const char* text, bool withTime = true, bool newLine = true) {
+        Log(QString::fromUtf8(text), withTime, newLine);
+    }
+
+    // Blocks (without handling UI events) until writeBusy is clear or limit has passed; true when
+    // clear. Use where a sender must not dispatch events while it waits (global current, ABM mode
+    // tables, playback ticks). Never spins.
+    bool WaitWhileBusy(std::chrono::milliseconds limit);
+
+    // Starts the writer, write-watch and reader threads once (the first send does it).
+    void StartThreads();
+    // Starts the keep-alive probe while the device is present and the board has not answered,
+    // stops it otherwise (clearing boardReady when the device is gone), then emits
+    // WM_HUSB_STATUSCHANGE. Runs on the UI thread (calls from elsewhere are carried there).
+    void UpdateKeepAlive();
+    // Stops the threads and closes the device; the link stays usable for reading its flags only.
+    void Shutdown();
+
+    void SetBackend(std::shared_ptr<IHidBackend> backend);
+    void SetKeepAlivePeriod(std::chrono::milliseconds period);
+    void SetPreWritePause(std::chrono::milliseconds pause) { preWritePauseMs_ = pause.count(); }
+    void SetWriteTimeLimit(std::chrono::milliseconds limit) { writeTimeLimitMs_ = limit.count(); }
+
+    // Path of the last device examined by Open.
+    const std::string& DevicePath() const { return devicePath_; }
+    bool KeepAliveTimerRunning() const { return keepAliveTimer_.isActive(); }
+
+    // Link state, readable from any thread.
+    std::atomic<bool> threadsStarted{false};
+    std::atomic<bool> opened{false};
+    std::atomic<bool> present{false};
+    std::atomic<bool> boardReady{false};  // the board answered CMD_CONNECT (I2C connected)
+    std::atomic<bool> writeBusy{false};   // an output report write is pending
+    std::atomic<bool> keepAliveActive{false};
+    std::atomic<bool> traceEnabled{false};  // debug mode: traffic dumps and success lines
+    // Writes that failed or timed out since start (for tools that need a result).
+    std::atomic<std::uint64_t> writeFailures{0};
+
+signals:
+    // The link state (present, boardReady) may have changed; re-read the flags.
+    void WM_HUSB_STATUSCHANGE();
+    // The board answered and reported its LED arrangement code (1 to 6).
+    void WM_HUSB_LEDARRANGECHANGE(int arrangementCode);
+
+private:
+    struct UiTask;
+    struct WriteJob {
+        Report report{};
+        bool reportFailures = false;
+        std::uint64_t id = 0;
+    };
+    struct WatchedWrite {
+        std::uint64_t id = 0;
+        std::chrono::steady_clock::time_point deadline;
+        bool reportFailures = false;
+    };
+
+    bool CanSend(bool reportFailures, bool requireBoard);
+    void WaitIdleHandlingEvents();
+    void OnKeepAliveTick();
+    void WriteLogEntry(const QString& line);
+    bool OnOwnerThread() const;
+    // Runs task on the UI thread; from another thread waits until it has run (or the link stops).
+    void RunOnOwnerThread(std::function<void()> task, bool wait);
+    Q_INVOKABLE void DrainUiTasks();
+
+    void ReaderLoop();
+    void WriterLoop();
+    void WatchLoop();
+    void HandleInput(const Report& input, int length);
+    // Ends the watched write id (completion, failure or time-out); lock holds mutex_.
+    void FinishWrite(std::unique_lock<std::mutex>& lock, std::uint64_t id, int error);
+    void LogWriteFailure(int error);
+
+    std::shared_ptr<IHidBackend> backend_;
+    std::atomic<long long> preWritePauseMs_;
+    std::atomic<long long> writeTimeLimitMs_;
+    std::chrono::milliseconds readPollInterval_;
+    int vendorId_ = 0;
+    int productId_ = 0;
+    int versionNumber_ = 0;
+    std::string devicePath_;
+    QPointer<QObject> notifyWindow_;
+    std::shared_ptr<ILogTarget> logTarget_;
+    QTimer keepAliveTimer_;
+    std::atomic<bool> writeHandleValid_{false};
+
+    // Shared with the threads, guarded by mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    std::unique_ptr<IHidHandle> nextReadHandle_;
+    std::unique_ptr<IHidHandle> nextWriteHandle_;
+    std::uint64_t handleGeneration_ = 0;  // bumped by every Open
+    std::optional<WriteJob> queuedWrite_;
+    std::optional<WatchedWrite> watchedWrite_;
+    std::uint64_t nextWriteId_ = 0;
+    std::deque<std::shared_ptr<UiTask>> uiTasks_;
+
+    std::thread writer_;
+    std::thread watch_;
+    std::thread reader_;
+};
+
+}  // namespace qmx
+
+// The link is known by its class name throughout the tool.
+using qmx::CHUSBUtils;

@@ -1,0 +1,103 @@
+// Real USB HID devices through hidapi (hidraw). Each handle is one hid_device opened on the path.
+#include <hidapi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "hid_transport.h"
+
+namespace qmx {
+
+namespace {
+
+// hid_init is not thread-safe; run it once.
+bool EnsureHidapi() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = hid_init() == 0; });
+    return ok;
+}
+
+class HidapiHandle final : public IHidHandle {
+public:
+    explicit HidapiHandle(hid_device* device) : device_(device) {}
+    ~HidapiHandle() override { hid_close(device_); }
+
+    int Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
+        if (buffer.size() < 2)
+            return 0;
+        // hidraw delivers reports of devices without numbered reports without the report id;
+        // read after a leading 0x00 so that byte 0 is the report id as on the wire.
+        const int n = hid_read_timeout(device_, buffer.data() + 1, buffer.size() - 1,
+                                       static_cast<int>(timeout.count()));
+        if (n < 0) {
+            error_ = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        if (n == 0)
+            return 0;
+        buffer[0] = 0x00;
+        return n + 1;
+    }
+
+    int Write(std::span<const std::uint8_t> report, std::chrono::milliseconds) override {
+        const int n = hid_write(device_, report.data(), report.size());
+        if (n < 0)
+            error_ = errno != 0 ? errno : EIO;
+        return n;
+    }
+
+    int LastError() const override { return error_; }
+
+private:
+    hid_device* device_;
+    int error_ = 0;
+};
+
+class HidapiBackend final : public IHidBackend {
+public:
+    std::vector<HidDeviceInfo> Enumerate() override {
+        std::vector<HidDeviceInfo> devices;
+        if (!EnsureHidapi())
+            return devices;
+        hid_device_info* list = hid_enumerate(0, 0);
+        // hidapi lists a path once per top-level usage; count each path once.
+        std::set<std::string> seen;
+        for (hid_device_info* d = list; d != nullptr; d = d->next) {
+            if (d->path == nullptr || !seen.insert(d->path).second)
+                continue;
+            devices.push_back({d->path, d->vendor_id, d->product_id, d->release_number});
+        }
+        hid_free_enumeration(list);
+        return devices;
+    }
+
+    std::unique_ptr<IHidHandle> Open(const std::string& path, HidOpenMode, int* error) override {
+        if (!EnsureHidapi()) {
+            *error = ENODEV;
+            return nullptr;
+        }
+        errno = 0;
+        hid_device* device = hid_open_path(path.c_str());
+        if (device == nullptr) {
+            // hidapi does not keep errno reliably; ask the node itself why it cannot be opened.
+            *error = ::access(path.c_str(), R_OK | W_OK) != 0 ? errno : EIO;
+            if (*error == 0)
+                *error = EIO;
+            return nullptr;
+        }
+        return std::make_unique<HidapiHandle>(device);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<IHidBackend> MakeHidapiBackend() {
+    return std::make_shared<HidapiBackend>();
+}
+
+}  // namespace qmx

@@ -1,0 +1,59 @@
+// Hot-plug events for the board search: hidraw nodes added or removed (libudev monitor) and
+// virtual board sockets appearing in or vanishing from the boards folder. Events arrive as Qt
+// signals on the thread that owns the monitor (the UI thread).
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+
+struct udev;
+struct udev_monitor;
+class QSocketNotifier;
+
+namespace qmx {
+
+class HotplugMonitor : public QObject {
+    Q_OBJECT
+
+public:
+    // boardFolder empty = VirtualBoardDir(). folderPollPeriod: how often a missing boards folder is
+    // looked for (only while it is missing).
+    explicit HotplugMonitor(QString boardFolder = {},
+                            std::chrono::milliseconds folderPollPeriod = std::chrono::seconds(1),
+                            QObject* parent = nullptr);
+    ~HotplugMonitor() override;
+
+    // Starts listening; false when the udev monitor could not be created (the folder watch still
+    // runs). Events before Start are not reported.
+    bool Start();
+
+    // Test seams: deliver an event as if udev had reported it.
+    void InjectArrival() { emit DeviceArrived(); }
+    void InjectRemoval() { emit DeviceRemoved(); }
+
+signals:
+    // A HID device or virtual board appeared.
+    void DeviceArrived();
+    // A HID device or virtual board disappeared.
+    void DeviceRemoved();
+
+private:
+    void OnUdevReadable();
+    void RescanFolder();
+    void WatchFolderIfPresent();
+
+    QString boardFolder_;
+    udev* udev_ = nullptr;
+    udev_monitor* monitor_ = nullptr;
+    QSocketNotifier* notifier_ = nullptr;
+    QFileSystemWatcher watcher_;
+    QTimer folderPoll_;
+    bool baselineScan_ = false;
+    QSet<QString> boards_;  // board socket file names seen in the folder
+};
+
+}  // namespace qmx

@@ -1,0 +1,134 @@
+// Virtual boards: one listening SOCK_SEQPACKET Unix socket per board in the boards folder. Opening
+// a board is one connect(); every message is one 65-byte report.
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "board_paths.h"
+#include "hid_transport.h"
+
+namespace qmx {
+
+namespace {
+
+class SocketHandle final : public IHidHandle {
+public:
+    explicit SocketHandle(int fd) : fd_(fd) {}
+    ~SocketHandle() override { ::close(fd_); }
+
+    int Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
+        if (ready < 0)
+            return errno == EINTR ? 0 : Fail(errno);
+        if (ready == 0)
+            return 0;
+        const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0)
+            return (errno == EAGAIN || errno == EINTR) ? 0 : Fail(errno);
+        if (n == 0)
+            return Fail(ENODEV);  // the board has ended
+        return static_cast<int>(n);
+    }
+
+    int Write(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) override {
+        // A slow board takes one report at a time: wait for room, but not beyond the limit.
+        pollfd p{fd_, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
+        if (ready < 0)
+            return Fail(errno);
+        if (ready == 0)
+            return Fail(ETIMEDOUT);
+        const ssize_t n = ::send(fd_, report.data(), report.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0)
+            return Fail(errno == EAGAIN ? ETIMEDOUT : errno);
+        return static_cast<int>(n);
+    }
+
+    int LastError() const override { return error_; }
+
+private:
+    int Fail(int error) {
+        error_ = error;
+        return -1;
+    }
+
+    int fd_;
+    int error_ = 0;
+};
+
+class VirtualBoardBackend final : public IHidBackend {
+public:
+    explicit VirtualBoardBackend(std::string folder) : folder_(std::move(folder)) {}
+
+    std::vector<HidDeviceInfo> Enumerate() override {
+        std::vector<HidDeviceInfo> devices;
+        const std::string folder = Folder();
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr)
+            return devices;
+        while (const dirent* entry = ::readdir(dir)) {
+            const auto identity = ParseBoardFileName(entry->d_name);
+            if (!identity)
+                continue;
+            const std::string socketPath = folder + "/" + entry->d_name;
+            struct stat info {};
+            if (::lstat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+                continue;
+            devices.push_back({kVirtualPathPrefix + socketPath, identity->vendorId,
+                               identity->productId, identity->release});
+        }
+        ::closedir(dir);
+        // readdir order is arbitrary; list boards in a stable order.
+        std::sort(devices.begin(), devices.end(),
+                  [](const HidDeviceInfo& a, const HidDeviceInfo& b) { return a.path < b.path; });
+        return devices;
+    }
+
+    std::unique_ptr<IHidHandle> Open(const std::string& path, HidOpenMode, int* error) override {
+        const std::string prefix = kVirtualPathPrefix;
+        if (path.compare(0, prefix.size(), prefix) != 0) {
+            *error = ENOENT;
+            return nullptr;
+        }
+        const std::string socketPath = path.substr(prefix.size());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socketPath.size() >= sizeof address.sun_path) {
+            *error = ENAMETOOLONG;
+            return nullptr;
+        }
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            *error = errno;
+            return nullptr;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            *error = errno;
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<SocketHandle>(fd);
+    }
+
+private:
+    std::string Folder() const { return folder_.empty() ? VirtualBoardDir() : folder_; }
+
+    std::string folder_;
+};
+
+}  // namespace
+
+std::shared_ptr<IHidBackend> MakeVirtualBoardBackend(std::string folder) {
+    return std::make_shared<VirtualBoardBackend>(std::move(folder));
+}
+
+}  // namespace qmx

@@ -1,0 +1,11 @@
+// GoogleTest entry point with a Qt application object, so tests can use timers, posted calls,
+// QSignalSpy and QTest::qWaitFor.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,127 @@
+// The virtual board transport against a small SOCK_SEQPACKET server in the test, and the composite
+// lister.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "board_paths.h"
+#include "command_protocol.h"
+#include "fake_hid_backend.h"
+#include "hid_transport.h"
+
+namespace qmx {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Listener {
+public:
+    explicit Listener(const std::string& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(fd_, 4), 0);
+    }
+    ~Listener() { ::close(fd_); }
+    int Accept() { return ::accept(fd_, nullptr, nullptr); }
+
+private:
+    int fd_;
+};
+
+class SocketTransportTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return dir_.path().toStdString(); }
+    std::string SocketPath(const std::string& name) const { return Folder() + "/" + name; }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(SocketTransportTest, ListsBoardSocketsByNameAndSkipsOtherFiles) {
+    Listener board(SocketPath("0483-5750-0200-bench.sock"));
+    Listener odd(SocketPath("not-a-board.sock"));
+    std::ofstream(SocketPath("0483-5750-0200-file.sock")) << "plain file";
+
+    const auto devices = MakeVirtualBoardBackend(Folder())->Enumerate();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].path, "virtual:" + SocketPath("0483-5750-0200-bench.sock"));
+    EXPECT_EQ(devices[0].vendorId, 0x0483);
+    EXPECT_EQ(devices[0].productId, 0x5750);
+    EXPECT_EQ(devices[0].release, 0x0200);
+}
+
+TEST_F(SocketTransportTest, ExchangesWholeReportsAndSeesTheBoardEnd) {
+    const std::string socketPath = SocketPath("0483-5750-0200-t.sock");
+    auto listener = std::make_unique<Listener>(socketPath);
+    auto backend = MakeVirtualBoardBackend(Folder());
+    int error = 0;
+    auto reader = backend->Open("virtual:" + socketPath, HidOpenMode::Read, &error);
+    auto writer = backend->Open("virtual:" + socketPath, HidOpenMode::Write, &error);
+    ASSERT_TRUE(reader && writer);
+    const int readSide = listener->Accept();
+    const int writeSide = listener->Accept();
+
+    Report out = FrameOutputReport(HexTextToBytes("01 01"));
+    ASSERT_EQ(writer->Write(out, 1s), 65);
+    std::uint8_t got[128];
+    ASSERT_EQ(::recv(writeSide, got, sizeof got, 0), 65);
+    EXPECT_EQ(std::memcmp(got, out.data(), 65), 0);
+
+    Report in{};
+    EXPECT_EQ(reader->Read(in, 10ms), 0);  // nothing yet: time-out
+    Report answer{};
+    answer[1] = 0x01;
+    answer[2] = 0x04;
+    ASSERT_EQ(::send(readSide, answer.data(), answer.size(), 0), 65);
+    ASSERT_EQ(reader->Read(in, 1s), 65);
+    EXPECT_EQ(in, answer);
+
+    ::close(readSide);
+    ::close(writeSide);
+    listener.reset();
+    EXPECT_EQ(reader->Read(in, 1s), -1);
+    EXPECT_EQ(writer->Write(out, 1s), -1);
+    EXPECT_EQ(writer->LastError(), EPIPE);
+}
+
+TEST_F(SocketTransportTest, OpeningAMissingBoardFails) {
+    int error = 0;
+    EXPECT_EQ(MakeVirtualBoardBackend(Folder())->Open(
+                  "virtual:" + SocketPath("0483-5750-0200-x.sock"), HidOpenMode::Read, &error),
+              nullptr);
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST_F(SocketTransportTest, CompositeListsEachPartInOrderAndOpensWithTheOwner) {
+    auto first = std::make_shared<FakeHidBackend>();
+    first->AddDevice({"/dev/hidraw7", 0x0483, 0x5750, 0x0200});
+    const std::string socketPath = SocketPath("0483-5750-0200-v.sock");
+    Listener board(socketPath);
+    auto composite = MakeCompositeBackend({first, MakeVirtualBoardBackend(Folder())});
+    const auto devices = composite->Enumerate();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].path, "/dev/hidraw7");
+    EXPECT_EQ(devices[1].path, "virtual:" + socketPath);
+    int error = 0;
+    EXPECT_NE(composite->Open(devices[0].path, HidOpenMode::Write, &error), nullptr);
+    EXPECT_NE(composite->Open(devices[1].path, HidOpenMode::Write, &error), nullptr);
+}
+
+TEST(HidapiBackendTest, ListsEachPathOnce) {
+    const auto devices = MakeHidapiBackend()->Enumerate();
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        for (std::size_t j = i + 1; j < devices.size(); ++j)
+            EXPECT_NE(devices[i].path, devices[j].path);
+    }
+}
+
+}  // namespace
+}  // namespace qmx
