@@ -1,12 +1,268 @@
+// Sub-commands that talk to a board: list, send, upload, play.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "abm_encoding.h"
+#include "board_session.h"
+#include "chip_table.h"
 #include "commands.h"
+#include "data_commands.h"
+#include "frame_store.h"
+#include "hid_transport.h"
+#include "pattern_file.h"
 
 namespace qmxctl {
 
-bool RunBoardCommand(const std::vector<std::string>&, int&) {
-    return false;
+namespace {
+
+constexpr int kBoardVendor = 0x0483;
+constexpr int kBoardProduct = 0x5750;
+constexpr auto kDefaultAnswerLimit = std::chrono::milliseconds(5000);
+
+int Usage(const std::string& what) {
+    std::cerr << "qmxctl: " << what << " (see qmxctl --help)\n";
+    return kExitUsage;
 }
+
+std::optional<long> ParseNumber(const std::string& text) {
+    int base = 10;
+    std::string_view digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    long value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+// Options shared by the sub-commands; each sub-command says which it accepts.
+struct BoardArgs {
+    bool all = false;
+    bool trace = false;
+    std::chrono::milliseconds answerLimit = kDefaultAnswerLimit;
+    int chipType = -1;
+    int frame = 0;
+    std::optional<int> interval;
+    std::optional<int> loopEnd;
+    std::optional<int> count;
+    std::vector<std::string> rest;
+};
+
+std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
+                                   const std::vector<std::string>& accepted, int& status) {
+    BoardArgs parsed;
+    auto accepts = [&](const std::string& option) {
+        return std::find(accepted.begin(), accepted.end(), option) != accepted.end();
+    };
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.starts_with("--")) {
+            parsed.rest.push_back(arg);
+            continue;
+        }
+        if (!accepts(arg)) {
+            status = Usage("unknown option '" + arg + "' for " + args[0]);
+            return std::nullopt;
+        }
+        if (arg == "--all" || arg == "--trace") {
+            (arg == "--all" ? parsed.all : parsed.trace) = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            status = Usage(arg + " needs a value");
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        if (arg == "--chip") {
+            parsed.chipType = qmx::ChipTypeFromModel(value);
+            if (parsed.chipType < 0) {
+                status = Usage("unknown chip model '" + value +
+                               "' (4034, 4048, 4052, 4065, 4021 or 4027)");
+                return std::nullopt;
+            }
+            continue;
+        }
+        const auto number = ParseNumber(value);
+        struct Range {
+            const char* option;
+            long low;
+            long high;
+        };
+        static constexpr Range kRanges[] = {{"--timeout", 0, 600000},
+                                            {"--frame", 0, qmx::FRAME_COUNT - 1},
+                                            {"--interval", 0, 63},
+                                            {"--loop-end", 0, qmx::FRAME_COUNT - 1},
+                                            {"--count", 1, 1000000}};
+        const Range* range = nullptr;
+        for (const Range& r : kRanges) {
+            if (arg == r.option)
+                range = &r;
+        }
+        if (!number || *number < range->low || *number > range->high) {
+            status = Usage(arg + " must be " + std::to_string(range->low) + ".." +
+                           std::to_string(range->high) + ", not '" + value + "'");
+            return std::nullopt;
+        }
+        const int n = static_cast<int>(*number);
+        if (arg == "--timeout")
+            parsed.answerLimit = std::chrono::milliseconds(n);
+        else if (arg == "--frame")
+            parsed.frame = n;
+        else if (arg == "--interval")
+            parsed.interval = n;
+        else if (arg == "--loop-end")
+            parsed.loopEnd = n;
+        else
+            parsed.count = n;
+    }
+    return parsed;
+}
+
+int RunList(const std::vector<std::string>& args) {
+    int status = kExitOk;
+    const auto parsed = ParseArgs(args, {"--all"}, status);
+    if (!parsed)
+        return status;
+    if (!parsed->rest.empty())
+        return Usage("list takes no arguments");
+    int shown = 0;
+    for (const qmx::HidDeviceInfo& device : qmx::MakeSystemBackend()->Enumerate()) {
+        if (!parsed->all && (device.vendorId != kBoardVendor || device.productId != kBoardProduct))
+            continue;
+        std::printf("%s %04x:%04x %04x\n", device.path.c_str(), device.vendorId & 0xFFFF,
+                    device.productId & 0xFFFF, device.release & 0xFFFF);
+        ++shown;
+    }
+    if (shown == 0) {
+        std::cerr << "No device found.\n";
+        return kExitCheckFailed;
+    }
+    return kExitOk;
+}
+
+int RunSend(const std::vector<std::string>& args) {
+    int status = kExitOk;
+    const auto parsed = ParseArgs(args, {"--trace", "--timeout"}, status);
+    if (!parsed)
+        return status;
+    if (parsed->rest.empty())
+        return Usage("send needs at least one command TEXT");
+    BoardSession session(parsed->trace);
+    session.Connect(parsed->answerLimit);
+    int failed = 0;
+    for (const std::string& text : parsed->rest) {
+        if (!session.Send(text))
+            ++failed;
+    }
+    session.Drain();
+    return failed == 0 ? kExitOk : kExitCheckFailed;
+}
+
+// Loads the pattern file into an all-zero table as Load Data does.
+bool LoadFrames(qmx::CFrameStore& store, const BoardArgs& parsed) {
+    const qmx::PatternResult result = qmx::LoadPatternFile(parsed.rest[0], store, parsed.chipType);
+    if (!result.ok())
+        std::cerr << result.message << "\n";
+    return result.ok();
+}
+
+std::vector<std::string> FrameTexts(qmx::CFrameStore& store, int chipType, int frame) {
+    static const qmx::AbmModeTables noAbm;
+    store.SetCurrentFrame(frame);
+    return qmx::BuildDataCommands(qmx::DATA_CODE_PWM_FRAME, store, chipType, noAbm);
+}
+
+int RunUpload(const std::vector<std::string>& args) {
+    int status = kExitOk;
+    const auto parsed = ParseArgs(args, {"--chip", "--frame", "--trace", "--timeout"}, status);
+    if (!parsed)
+        return status;
+    if (parsed->chipType < 0 || parsed->rest.size() != 1)
+        return Usage("upload needs --chip MODEL and one FILE");
+    qmx::CFrameStore store;
+    if (!LoadFrames(store, *parsed))
+        return kExitCheckFailed;
+    BoardSession session(parsed->trace);
+    session.Connect(parsed->answerLimit);
+    const int failed = session.Upload(FrameTexts(store, parsed->chipType, parsed->frame));
+    session.Drain();
+    return failed == 0 ? kExitOk : kExitCheckFailed;
+}
+
+// Plays frames 0 .. loopEnd-1 in a loop as the PWM page's playback does: every interval x 30 ms
+// (interval 0 counts as 64) wait until the link is idle, pause 5 ms and upload the next frame.
+int RunPlay(const std::vector<std::string>& args) {
+    int status = kExitOk;
+    const auto parsed = ParseArgs(
+        args, {"--chip", "--interval", "--loop-end", "--count", "--trace", "--timeout"}, status);
+    if (!parsed)
+        return status;
+    if (parsed->chipType < 0 || parsed->rest.size() != 1 || !parsed->interval || !parsed->loopEnd) {
+        return Usage("play needs --chip MODEL, --interval n, --loop-end N and one FILE");
+    }
+    qmx::CFrameStore store;
+    if (!LoadFrames(store, *parsed))
+        return kExitCheckFailed;
+    const int loopEnd = *parsed->loopEnd;
+    const int ticks = parsed->count.value_or(std::max(loopEnd, 1));
+    const auto period =
+        std::chrono::milliseconds(30 * (*parsed->interval == 0 ? 64 : *parsed->interval));
+
+    BoardSession session(parsed->trace);
+    session.Connect(parsed->answerLimit);
+    int failed = 0;
+    int index = 0;
+    std::printf("frame %d\n", index);
+    failed += session.Upload(FrameTexts(store, parsed->chipType, index));
+    auto next = std::chrono::steady_clock::now();
+    for (int tick = 0; tick < ticks; ++tick) {
+        next += period;
+        std::this_thread::sleep_until(next);
+        // Back to the first frame after frame loopEnd-1, and never past the last frame.
+        index = (index == loopEnd - 1 || index >= qmx::FRAME_COUNT - 1) ? 0 : index + 1;
+        std::printf("frame %d\n", index);
+        std::fflush(stdout);
+        session.Link().WaitWhileBusy(std::chrono::seconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        failed += session.Upload(FrameTexts(store, parsed->chipType, index));
+    }
+    session.Drain();
+    return failed == 0 ? kExitOk : kExitCheckFailed;
+}
+
+}  // namespace
+
+bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus) {
+    const std::string& name = args.at(0);
+    if (name == "list")
+        exitStatus = RunList(args);
+    else if (name == "send")
+        exitStatus = RunSend(args);
+    else if (name == "upload")
+        exitStatus = RunUpload(args);
+    else if (name == "play")
+        exitStatus = RunPlay(args);
+    else
+        return false;
+    return true;
+}
+
 std::string BoardUsage() {
-    return {};
+    return "  list [--all]                boards found (real, then virtual): PATH VID:PID RELEASE\n"
+           "  send [--trace] [--timeout MS] TEXT...\n"
+           "                              open the board, wait for its answer, send each text\n"
+           "  upload --chip MODEL FILE [--frame N] [--trace] [--timeout MS]\n"
+           "                              send frame N of a pattern file to the board\n"
+           "  play --chip MODEL FILE --interval n --loop-end N [--count K] [--trace]\n"
+           "                              play frames 0..N-1 every n x 30 ms for K ticks\n";
 }
 
 }  // namespace qmxctl

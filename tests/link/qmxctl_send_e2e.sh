@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# qmxctl send against the virtual board: the board's record holds exactly the reports sent;
+# refusals print the link's own texts and give exit status 1.
+set -euo pipefail
+BOARD=$1
+QMXCTL=$2
+dir=$(mktemp -d)
+export QMX40XX_BOARD_DIR=$dir
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_board() {  # options...
+  timeout 60 "$BOARD" --headless --name e2e --record "$dir/record.txt" "$@" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -S "$dir/0483-5750-0200-e2e.sock" ] && return 0
+    sleep 0.05
+  done
+  fail "virtual board did not start"
+}
+stop_board() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
+
+report() {  # bytes... -> the 65-byte report line as the record writes it
+  local bytes=("00" "$@")
+  while [ ${#bytes[@]} -lt 65 ]; do bytes+=("00"); done
+  echo "${bytes[*]}"
+}
+
+# 1. Connected board: probe, then each text in order.
+start_board --arrangement 3
+timeout 20 "$QMXCTL" send "06 00" "05 ff" "0c 02 00 02" >"$dir/out" 2>"$dir/err" || fail "send exit $?: $(cat "$dir/err")"
+expected=$(report 01 01; report 06 00; report 05 FF; report 0C 02 00 02)
+actual=$(cut -d' ' -f2- "$dir/record.txt")
+[ "$actual" = "$expected" ] || fail "record differs:"$'\n'"$actual"
+grep -q "Device is ready to read." "$dir/err" || fail "no ready line"
+stop_board
+
+# 2. A board whose chip never answers: every text is refused, nothing but probes is sent.
+rm -f "$dir/record.txt"
+start_board --no-answer
+if timeout 20 "$QMXCTL" send --timeout 300 "06 00" >"$dir/out" 2>"$dir/err"; then fail "refusal exited 0"; fi
+grep -q ") I2C does not connected.$" "$dir/err" || fail "no I2C refusal: $(cat "$dir/err")"
+if cut -d' ' -f2- "$dir/record.txt" | grep -v "^00 01 01 " ; then fail "non-probe report sent"; fi
+stop_board
+
+# 3. No board at all.
+if timeout 20 "$QMXCTL" send "06 00" >"$dir/out" 2>"$dir/err"; then fail "no board exited 0"; fi
+grep -q ") No device found.$" "$dir/err" || fail "no search line"
+grep -q ") No device found or device have been closed.$" "$dir/err" || fail "no refusal line"
+echo PASS
