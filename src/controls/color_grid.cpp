@@ -1,0 +1,301 @@
+#include "color_grid.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace qmx {
+
+CGridCell& CGridRow::GetCell(int column) {
+    Q_ASSERT(column >= 0 && column < CellCount());
+    return cells_[static_cast<std::size_t>(column)];
+}
+
+const CGridCell& CGridRow::GetCell(int column) const {
+    Q_ASSERT(column >= 0 && column < CellCount());
+    return cells_[static_cast<std::size_t>(column)];
+}
+
+void CGridRow::SetColumnCount(int count) {
+    columnCount_ = count;
+    if (count > CellCount()) {
+        cells_.resize(static_cast<std::size_t>(count));
+    }
+}
+
+CColorGrid::CColorGrid(QWidget* parent) : QWidget(parent) {
+    // Until SetGridSize, rows without cells: the paint shows frame and lines of the default layout.
+    rows_.resize(static_cast<std::size_t>(rowCount_));
+    setCursor(Qt::CrossCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize CColorGrid::sizeHint() const {
+    return minimumSizeHint();
+}
+
+QSize CColorGrid::minimumSizeHint() const {
+    return QSize(2 * GRID_MARGIN + GRID_CELL_WIDTH * GRID_MAX_COLUMNS,
+                 2 * GRID_MARGIN + GRID_CELL_HEIGHT * GRID_MAX_ROWS);
+}
+
+void CColorGrid::SetGridSize(int rows, int columns) {
+    rowCount_ = std::max(0, rows);
+    columnCount_ = std::max(0, columns);
+    rows_.clear();
+    rows_.resize(static_cast<std::size_t>(rowCount_));
+    for (CGridRow& row : rows_) {
+        row.SetColumnCount(columnCount_);
+    }
+    update();
+}
+
+CGridRow& CColorGrid::GetRow(int row) {
+    Q_ASSERT(row >= 0 && row < static_cast<int>(rows_.size()));
+    return rows_[static_cast<std::size_t>(row)];
+}
+
+const CGridRow& CColorGrid::GetRow(int row) const {
+    Q_ASSERT(row >= 0 && row < static_cast<int>(rows_.size()));
+    return rows_[static_cast<std::size_t>(row)];
+}
+
+bool CColorGrid::HasSelection() const {
+    return selLeft_ != -1 && selTop_ != -1 && selRight_ != -1 && selBottom_ != -1;
+}
+
+void CColorGrid::SetSelectedColor(ColorRef color) {
+    if (!HasSelection()) {
+        return;
+    }
+    // The selection is kept across SetGridSize; never write past the current matrix.
+    const int bottom = std::min(selBottom_, rowCount_);
+    const int right = std::min(selRight_, columnCount_);
+    for (int r = selTop_; r < bottom; ++r) {
+        for (int c = selLeft_; c < right; ++c) {
+            GetRow(r).GetCell(c).SetColor(color);
+        }
+    }
+}
+
+void CColorGrid::SetAllColor(ColorRef color) {
+    for (int r = 0; r < rowCount_; ++r) {
+        for (int c = 0; c < columnCount_; ++c) {
+            GetRow(r).GetCell(c).SetColor(color);
+        }
+    }
+    update();
+}
+
+void CColorGrid::ReplaceColor(ColorRef oldColor, ColorRef newColor) {
+    if (oldColor == newColor) {
+        return;
+    }
+    for (int r = 0; r < rowCount_; ++r) {
+        for (int c = 0; c < columnCount_; ++c) {
+            CGridCell& cell = GetRow(r).GetCell(c);
+            if (cell.GetColor() == oldColor) {
+                cell.SetColor(newColor);
+            }
+        }
+    }
+    update();
+}
+
+void CColorGrid::ClearSelection() {
+    selLeft_ = selTop_ = selRight_ = selBottom_ = -1;
+    bandVisible_ = false;
+    update();
+}
+
+// Keeps the band inside the frame; the clamped values are kept for later paints.
+void CColorGrid::ClampBand() {
+    const int right = CellAreaRight();
+    const int bottom = CellAreaBottom();
+    if (band_.top < GRID_MARGIN) {
+        band_.top = GRID_MARGIN + 1;
+    }
+    if (band_.left < GRID_MARGIN) {
+        band_.left = GRID_MARGIN + 1;
+    }
+    if (band_.right > right) {
+        band_.right = right - 1;
+    }
+    if (band_.bottom > bottom) {
+        band_.bottom = bottom - 1;
+    }
+}
+
+void CColorGrid::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ToQColor(backColor_));
+
+    const int right = CellAreaRight();
+    const int bottom = CellAreaBottom();
+    const int rowCount = std::min(rowCount_, static_cast<int>(rows_.size()));
+    for (int r = 0; r < rowCount; ++r) {
+        CGridRow& row = rows_[static_cast<std::size_t>(r)];
+        const int top = GRID_MARGIN + GRID_CELL_HEIGHT * r;
+        row.rect = QRect(GRID_MARGIN, top, right - GRID_MARGIN, GRID_CELL_HEIGHT);
+        row.cellWidth = GRID_CELL_WIDTH;
+        const int cells = std::min(row.ColumnCount(), row.CellCount());
+        for (int c = 0; c < cells; ++c) {
+            CGridCell& cell = row.GetCell(c);
+            cell.rect =
+                QRect(GRID_MARGIN + GRID_CELL_WIDTH * c, top, GRID_CELL_WIDTH, GRID_CELL_HEIGHT);
+            painter.fillRect(cell.rect, ToQColor(cell.GetColor()));
+        }
+    }
+
+    // Frame and lines are one logical pixel wide, filled as rectangles so that they cover whole
+    // device pixels at any scale.
+    const QColor line = ToQColor(lineColor_);
+    const int width = right - GRID_MARGIN;
+    const int height = bottom - GRID_MARGIN;
+    if (width > 0 && height > 0) {
+        painter.fillRect(QRect(GRID_MARGIN, GRID_MARGIN, width, 1), line);
+        painter.fillRect(QRect(GRID_MARGIN, bottom - 1, width, 1), line);
+        painter.fillRect(QRect(GRID_MARGIN, GRID_MARGIN, 1, height), line);
+        painter.fillRect(QRect(right - 1, GRID_MARGIN, 1, height), line);
+        for (int j = 1; j < rowCount_; ++j) {
+            painter.fillRect(QRect(GRID_MARGIN, GRID_MARGIN + GRID_CELL_HEIGHT * j, width, 1),
+                             line);
+        }
+        for (int k = 1; k < columnCount_; ++k) {
+            painter.fillRect(QRect(GRID_MARGIN + GRID_CELL_WIDTH * k, GRID_MARGIN, 1, height),
+                             line);
+        }
+    }
+
+    if (bandVisible_) {
+        ClampBand();
+        // A band dragged leftwards or upwards is shown as the rectangle its two corners span,
+        // kept inside the frame like a band dragged the other way.
+        int left = std::min(band_.left, band_.right);
+        int top = std::min(band_.top, band_.bottom);
+        int bandRight = std::max(band_.left, band_.right);
+        int bandBottom = std::max(band_.top, band_.bottom);
+        if (top < GRID_MARGIN) {
+            top = GRID_MARGIN + 1;
+        }
+        if (left < GRID_MARGIN) {
+            left = GRID_MARGIN + 1;
+        }
+        if (bandRight > right) {
+            bandRight = right - 1;
+        }
+        if (bandBottom > bottom) {
+            bandBottom = bottom - 1;
+        }
+        if (bandRight > left && bandBottom > top) {
+            painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+            painter.fillRect(QRect(left, top, bandRight - left, bandBottom - top), Qt::black);
+        }
+    }
+}
+
+namespace {
+
+bool IsSelectButton(Qt::MouseButton button) {
+    return button == Qt::LeftButton || button == Qt::RightButton;
+}
+
+// Client pixel under the pointer; positions can be fractional at a scaled display.
+QPoint PixelOf(const QMouseEvent* event) {
+    const QPointF pos = event->position();
+    return QPoint(static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y())));
+}
+
+}  // namespace
+
+void CColorGrid::mousePressEvent(QMouseEvent* event) {
+    if (!IsSelectButton(event->button())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The widget keeps the mouse until the release, so moves and the release come here even
+    // when the pointer leaves the grid.
+    press_ = PixelOf(event);
+    event->accept();
+}
+
+void CColorGrid::mouseMoveEvent(QMouseEvent* event) {
+    const Qt::MouseButtons buttons = event->buttons();
+    const bool oneButton = buttons == Qt::LeftButton || buttons == Qt::RightButton;
+    const bool modified = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+    if (!oneButton || modified) {
+        return;
+    }
+    const QPoint pos = PixelOf(event);
+    band_ = Band{press_.x(), press_.y(), pos.x(), pos.y()};
+    bandVisible_ = true;
+    update();
+}
+
+void CColorGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (!IsSelectButton(event->button())) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    release_ = PixelOf(event);
+    SelectFromPoints();
+}
+
+void CColorGrid::SelectFromPoints() {
+    const int right = CellAreaRight();
+    const int bottom = CellAreaBottom();
+    const bool releaseOutside = release_.x() > right || release_.y() > bottom;
+    const bool pressOutside = press_.x() > right || press_.y() > bottom;
+    if (releaseOutside && pressOutside) {
+        bandVisible_ = false;
+        update();
+        selLeft_ = selTop_ = selRight_ = selBottom_ = -1;
+        return;
+    }
+    if (columnCount_ == 0 || rowCount_ == 0) {
+        return;
+    }
+    bandVisible_ = true;
+
+    if (press_.x() > release_.x() || press_.y() > release_.y()) {
+        const QPoint low(std::min(press_.x(), release_.x()), std::min(press_.y(), release_.y()));
+        const QPoint high(std::max(press_.x(), release_.x()), std::max(press_.y(), release_.y()));
+        press_ = low;
+        release_ = high;
+    }
+    if (press_.x() < 0) {
+        press_.setX(GRID_MARGIN);
+    }
+    if (press_.y() < 0) {
+        press_.setY(GRID_MARGIN);
+    }
+
+    // Left and top round down to a cell boundary, right and bottom round up; division truncates
+    // towards zero, so points in the margin strip fall into column or row 0.
+    const int dxLow = press_.x() - GRID_MARGIN;
+    const int dyLow = press_.y() - GRID_MARGIN;
+    const int dxHigh = release_.x() - GRID_MARGIN;
+    const int dyHigh = release_.y() - GRID_MARGIN;
+    int left = dxLow / GRID_CELL_WIDTH;
+    int top = dyLow / GRID_CELL_HEIGHT;
+    int selRight = dxHigh / GRID_CELL_WIDTH + (dxHigh % GRID_CELL_WIDTH > 0 ? 1 : 0);
+    int selBottom = dyHigh / GRID_CELL_HEIGHT + (dyHigh % GRID_CELL_HEIGHT > 0 ? 1 : 0);
+    selRight = std::min(selRight, columnCount_);
+    selBottom = std::min(selBottom, rowCount_);
+    selRight = std::max(selRight, left);
+    selBottom = std::max(selBottom, top);
+
+    selLeft_ = left;
+    selTop_ = top;
+    selRight_ = selRight;
+    selBottom_ = selBottom;
+    band_ =
+        Band{GRID_MARGIN + GRID_CELL_WIDTH * left, GRID_MARGIN + GRID_CELL_HEIGHT * top,
+             GRID_MARGIN + GRID_CELL_WIDTH * selRight, GRID_MARGIN + GRID_CELL_HEIGHT * selBottom};
+    update();
+    emit WM_COLORGRID_ONSELECTED();
+}
+
+}  // namespace qmx

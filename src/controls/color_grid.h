@@ -1,0 +1,139 @@
+// The LED grid: a rectangle of 25-pixel square cells, one per LED, each holding one colour, and a
+// rectangular cell selection made with the mouse. The owning page learns of a finished selection
+// through WM_COLORGRID_ONSELECTED, recolours it with SetSelectedColor and ends with ClearSelection.
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <vector>
+
+#include "color_ref.h"
+
+namespace qmx {
+
+// Offset of the cell area from the control's top-left corner, in pixels.
+inline constexpr int GRID_MARGIN = 5;
+inline constexpr int GRID_CELL_WIDTH = 25;
+inline constexpr int GRID_CELL_HEIGHT = 25;
+// The largest matrix any chip has.
+inline constexpr int GRID_MAX_ROWS = 12;
+inline constexpr int GRID_MAX_COLUMNS = 16;
+
+// One LED: its colour and the square it was last painted in.
+class CGridCell {
+public:
+    ColorRef GetColor() const { return color_; }
+    void SetColor(ColorRef color) { color_ = color; }
+
+    QRect rect;  // recomputed at every paint
+
+private:
+    ColorRef color_ = 0;
+};
+
+// One row of cells, a plain record held by value in the grid.
+class CGridRow {
+public:
+    // Column index 0 is the leftmost cell; callers keep to 0 .. cell count - 1.
+    CGridCell& GetCell(int column);
+    const CGridCell& GetCell(int column) const;
+    // Stores n; grows the row to n cells (new cells black) when it has fewer.
+    void SetColumnCount(int count);
+    int ColumnCount() const { return columnCount_; }
+    int CellCount() const { return static_cast<int>(cells_.size()); }
+
+    QRect rect;  // recomputed at every paint
+    int cellWidth = GRID_CELL_WIDTH;
+
+private:
+    int columnCount_ = 0;
+    std::vector<CGridCell> cells_;
+};
+
+class CColorGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CColorGrid(QWidget* parent = nullptr);
+
+    // Kept for the page that owns the grid; the notification itself is the signal below.
+    void SetNotifyWindow(QObject* window) { notifyWindow_ = window; }
+    QObject* NotifyWindow() const { return notifyWindow_; }
+
+    // Rebuilds the matrix with rows x columns black cells; the selection is left as it is.
+    void SetGridSize(int rows, int columns);
+    // Gives every selected cell the colour, without repainting; no-op without a selection.
+    void SetSelectedColor(ColorRef color);
+    void SetAllColor(ColorRef color);
+    // Every cell of colour oldColor gets newColor; nothing at all happens when they are equal.
+    void ReplaceColor(ColorRef oldColor, ColorRef newColor);
+    // No selection, band hidden.
+    void ClearSelection();
+
+    // Row index 0 is the top row; callers keep to 0 .. RowCount() - 1.
+    CGridRow& GetRow(int row);
+    const CGridRow& GetRow(int row) const;
+    int RowCount() const { return rowCount_; }
+    int ColumnCount() const { return columnCount_; }
+
+    // Selected cells as a half-open range; all four are -1 when nothing is selected.
+    int SelectionLeft() const { return selLeft_; }
+    int SelectionTop() const { return selTop_; }
+    int SelectionRight() const { return selRight_; }
+    int SelectionBottom() const { return selBottom_; }
+
+    // The inverted rectangle as stored (left, top, right, bottom; right and bottom excluded).
+    bool BandVisible() const { return bandVisible_; }
+    int BandLeft() const { return band_.left; }
+    int BandTop() const { return band_.top; }
+    int BandRight() const { return band_.right; }
+    int BandBottom() const { return band_.bottom; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A mouse selection has been made; emitted after the repaint that shows it snapped.
+    void WM_COLORGRID_ONSELECTED();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Band {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+
+    int CellAreaRight() const { return GRID_MARGIN + GRID_CELL_WIDTH * columnCount_; }
+    int CellAreaBottom() const { return GRID_MARGIN + GRID_CELL_HEIGHT * rowCount_; }
+    bool HasSelection() const;
+    void ClampBand();
+    void SelectFromPoints();
+
+    std::vector<CGridRow> rows_;
+    QPointer<QObject> notifyWindow_;
+    ColorRef backColor_ = MakeColorRef(168, 168, 168);
+    ColorRef lineColor_ = MakeColorRef(230, 230, 230);
+    int columnCount_ = 20;
+    int rowCount_ = 10;
+    int selLeft_ = -1;
+    int selTop_ = -1;
+    int selRight_ = -1;
+    int selBottom_ = -1;
+
+    // Drag state: press and release points in client pixels, the band the paint inverts.
+    QPoint press_;
+    QPoint release_;
+    Band band_;
+    bool bandVisible_ = false;
+};
+
+}  // namespace qmx
