@@ -71,7 +71,6 @@ void CSearchBarItem::Paint(QPainter& painter, qreal devicePixelRatio) const {
     if (!caption_.isEmpty()) {
         QFont font(fontFace_);
         font.setPixelSize(fontHeight_);
-        font.setStyleHint(QFont::SansSerif);
         font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(Qt::black);
