@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 
 namespace qmx::vboard {
 
@@ -20,6 +21,12 @@ QColor Mix(const QColor& from, const QColor& to, double t) {
     auto channel = [t](int a, int b) { return static_cast<int>(a + (b - a) * t + 0.5); };
     return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
                   channel(from.blue(), to.blue()));
+}
+
+// How bright a light looks for a brightness fraction: the eye sees low PWM values brighter than
+// their share of the current, so a linear scale would hide the dim LEDs.
+double Apparent(double brightness) {
+    return std::sqrt(std::clamp(brightness / 255.0, 0.0, 1.0));
 }
 
 }  // namespace
@@ -100,7 +107,7 @@ void LedMatrixView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const double level = ShownBrightness(r, c) / 255.0;
+            const double level = Apparent(ShownBrightness(r, c));
             if (level <= 0.0)
                 continue;
             const QPointF centre = LedCentre(r, c);
@@ -117,7 +124,7 @@ void LedMatrixView::paintEvent(QPaintEvent*) {
     }
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const double level = ShownBrightness(r, c) / 255.0;
+            const double level = Apparent(ShownBrightness(r, c));
             const QPointF centre = LedCentre(r, c);
             const QColor core = Mix(kLedOff, kLedOn, level);
             QRadialGradient lens(centre - QPointF(radius * 0.3, radius * 0.3), radius * 1.3);
