@@ -64,6 +64,15 @@ foreach(package IN LISTS needed)
   endif()
 endforeach()
 
+# The maintainer scripts that reload the udev rules.
+foreach(script postinst postrm)
+  execute_process(COMMAND ${DPKG_DEB} --info ${deb} ${script} OUTPUT_VARIABLE text
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT text MATCHES "udevadm control --reload-rules")
+    string(APPEND failures "no ${script} that reloads the udev rules\n")
+  endif()
+endforeach()
+
 execute_process(COMMAND ${DPKG_DEB} --contents ${deb} OUTPUT_VARIABLE listing)
 string(REPLACE "\n" ";" lines "${listing}")
 set(packaged "")
