@@ -156,12 +156,15 @@ bool CHUSBUtils::SendCommand(const std::string& text, bool reportFailures, bool 
         Log(QString::asprintf("Send data [%d] bytes:\r\n", static_cast<int>(REPORT_LENGTH)) +
             QString::fromStdString(DumpBytes(report)));
     }
+    writeBusy = true;
+    // The pause before every write belongs to the sender's pacing: it runs here, in sequence with
+    // the pauses the sender makes between commands.
+    std::this_thread::sleep_for(std::chrono::milliseconds(preWritePauseMs_));
     {
         std::lock_guard lock(mutex_);
-        writeBusy = true;
         const std::uint64_t id = ++nextWriteId_;
         queuedWrite_ = WriteJob{report, reportFailures, id};
-        const auto limit = std::chrono::milliseconds(preWritePauseMs_ + writeTimeLimitMs_);
+        const auto limit = std::chrono::milliseconds(writeTimeLimitMs_);
         watchedWrite_ = WatchedWrite{id, std::chrono::steady_clock::now() + limit, reportFailures};
     }
     changed_.notify_all();
@@ -352,10 +355,8 @@ void CHUSBUtils::WriterLoop() {
         }
         const WriteJob job = *queuedWrite_;
         queuedWrite_.reset();
-        const auto pause = std::chrono::milliseconds(preWritePauseMs_);
         const auto limit = std::chrono::milliseconds(writeTimeLimitMs_);
         lock.unlock();
-        std::this_thread::sleep_for(pause);
         int error = ENODEV;
         if (handle) {
             error = 0;

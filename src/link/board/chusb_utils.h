@@ -89,7 +89,8 @@ public:
 
     // Sends one command text (blank-separated two-digit hex tokens). Refusals are logged only when
     // reportFailures is set; requireBoard refuses unless boardReady; waitIdle first waits, handling
-    // UI events, until writeBusy is clear. The write itself completes on the writer thread; a
+    // UI events, until writeBusy is clear. Sets writeBusy, pauses 5 ms (preWritePause) and hands
+    // the report to the writer thread, which clears writeBusy when the write has ended; a
     // write error or time-out is logged ("Send data fail，error：" + errno) when reportFailures.
     // Returns true when the report was handed to the writer (callers may ignore it).
     bool SendCommand(const std::string& text, bool reportFailures, bool requireBoard,
