@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# qmxctl send against the virtual board: the board's record holds exactly the reports sent;
+# qmxctl send, upload and play against the virtual board: its record holds exactly the reports sent;
 # refusals print the link's own texts and give exit status 1.
 set -euo pipefail
 BOARD=$1
@@ -48,7 +48,35 @@ grep -q ") I2C does not connected.$" "$dir/err" || fail "no I2C refusal: $(cat "
 if cut -d' ' -f2- "$dir/record.txt" | grep -v "^00 01 01 " ; then fail "non-probe report sent"; fi
 stop_board
 
-# 3. No board at all.
+# 3. upload and play: the board receives the data commands of the chosen frames, in order.
+pattern=$dir/pattern.kovi
+{
+  printf '/* Version# v1.00 */\r\n/* Chip QMX 4048 */\r\n'
+  # Chip 4048: 96 values per frame; frame 0 all 0x01, frame 1 all 0x02, frame 2 all 0x03.
+  for v in 01 02 03; do for _ in $(seq 96); do printf '0x%s, ' "$v"; done; printf '\r\n'; done
+} >"$pattern"
+frame_reports() {  # frame -> its data command reports as the record holds them
+  "$QMXCTL" encode-frame --chip 4048 "$pattern" --frame "$1" | while read -r text; do
+    "$QMXCTL" report "$text" | sed 's/ $//'
+  done
+}
+rm -f "$dir/record.txt"
+start_board --arrangement 2
+timeout 20 "$QMXCTL" upload --chip 4048 "$pattern" --frame 2 >"$dir/out" 2>"$dir/err" || fail "upload exit $?: $(cat "$dir/err")"
+expected=$(report 01 01; frame_reports 2)
+actual=$(cut -d' ' -f2- "$dir/record.txt")
+[ "$actual" = "$expected" ] || fail "upload record differs:"$'\n'"$actual"
+rm -f "$dir/record.txt"
+stop_board
+start_board --arrangement 2
+timeout 20 "$QMXCTL" play --chip 4048 "$pattern" --interval 1 --loop-end 2 --count 3 >"$dir/out" 2>"$dir/err" || fail "play exit $?: $(cat "$dir/err")"
+[ "$(cat "$dir/out" | tr '\n' ' ')" = "frame 0 frame 1 frame 0 frame 1 " ] || fail "play frames: $(cat "$dir/out")"
+expected=$(report 01 01; frame_reports 0; frame_reports 1; frame_reports 0; frame_reports 1)
+actual=$(cut -d' ' -f2- "$dir/record.txt")
+[ "$actual" = "$expected" ] || fail "play record differs:"$'\n'"$actual"
+stop_board
+
+# 4. No board at all.
 if timeout 20 "$QMXCTL" send "06 00" >"$dir/out" 2>"$dir/err"; then fail "no board exited 0"; fi
 grep -q ") No device found.$" "$dir/err" || fail "no search line"
 grep -q ") No device found or device have been closed.$" "$dir/err" || fail "no refusal line"
