@@ -23,6 +23,9 @@ Report Payload(std::initializer_list<std::uint8_t> bytes) {
 // Grey level of the LED's centre pixel as drawn.
 int CentreLevel(LedMatrixView& view, int row, int column) {
     const QImage image = view.grab().toImage();
+    // Drawn at device pixels: the picture has the screen's pixel ratio.
+    if (image.width() != qRound(view.width() * view.devicePixelRatioF()))
+        return -1;
     const QPointF centre = view.LedCentre(row, column) * image.devicePixelRatio();
     return qGray(image.pixel(centre.toPoint()));
 }
