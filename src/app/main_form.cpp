@@ -1,0 +1,458 @@
+#include "main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "abms_form.h"
+#include "audio_control.h"
+#include "brightness_form.h"
+#include "chip_table.h"
+#include "chusb_utils.h"
+#include "command_protocol.h"
+#include "frame_store.h"
+#include "hotplug_monitor.h"
+#include "log_pane.h"
+#include "pacing.h"
+#include "pattern_file.h"
+#include "status_light.h"
+#include "user_prompts.h"
+
+namespace qmx {
+
+namespace {
+
+const QStringList kPullDownItems{"None",   "0.5 KO", "1.0 KO", "2.0 KO",
+                                 "4.0 KO", "8.0 KO", "16 KO",  "32 KO"};
+constexpr const char* kVersionTextShown = "v1.00";
+
+std::string Hex2(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x", static_cast<unsigned>(value & 0xFF));
+    return text;
+}
+
+// The edit's text with "0x" in front, read as a hexadecimal number (no digits give 0).
+int HexFromEdit(const QLineEdit* edit) {
+    const std::string text = "0x" + edit->text().toStdString();
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 16));
+}
+
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+FileDialogRequest PatternFileRequest() {
+    FileDialogRequest request;
+    request.initialName = QString::fromLatin1(kPatternFileInitialName.data(),
+                                              static_cast<int>(kPatternFileInitialName.size()));
+    request.filter = FilterToQt(QString::fromLatin1(kPatternFileFilter.data(),
+                                                    static_cast<int>(kPatternFileFilter.size())));
+    request.defaultSuffix = QStringLiteral("kovi");
+    request.confirmOverwrite = true;
+    return request;
+}
+
+}  // namespace
+
+CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
+    : QMainWindow(parent), link_(link), status_(ConnectStatus::NoDevice) {
+    setWindowTitle(QStringLiteral("Kovi QMX40XX"));
+    setWindowIcon(ApplicationIcon());
+    BuildMenus();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(BuildTopRow());
+
+    tabs_ = new QTabWidget(central);
+    pwmPage_ = new CBrightnessForm(tabs_);
+    secondTab_ = new QStackedWidget(tabs_);
+    abmPage_ = new CABMSForm(secondTab_);
+    audioPage_ = new CAudioControl(secondTab_);
+    secondTab_->addWidget(abmPage_);
+    secondTab_->addWidget(audioPage_);
+    pwmPage_->SetLink(link_);
+    abmPage_->SetLink(link_);
+    audioPage_->SetLink(link_);
+    pwmPage_->SetMainWindow(this);
+    layout->addWidget(tabs_, 1);
+
+    logPane_ = new QPlainTextEdit(central);
+    logPane_->setReadOnly(true);
+    logPane_->setAccessibleName(tr("Log"));
+    logPane_->setMaximumBlockCount(0);
+    logPane_->setMinimumHeight(logPane_->fontMetrics().lineSpacing() * 5);
+    layout->addWidget(logPane_);
+
+    // Hidden identification edits; refilled with the fixed identity before every search.
+    vendorIdEdit_ = new QLineEdit(central);
+    productIdEdit_ = new QLineEdit(central);
+    versionEdit_ = new QLineEdit(central);
+    for (QLineEdit* edit : {vendorIdEdit_, productIdEdit_, versionEdit_})
+        edit->hide();
+
+    setCentralWidget(central);
+
+    CHUSBUtils& linkRef = Link();
+    linkRef.SetNotifyWindow(this);
+    connect(&linkRef, &CHUSBUtils::WM_HUSB_STATUSCHANGE, this, &CMainForm::OnStatusChange);
+    connect(&linkRef, &CHUSBUtils::WM_HUSB_LEDARRANGECHANGE, this, &CMainForm::OnLedArrangeChange);
+    linkRef.SetLogTarget(std::make_shared<LogPaneTarget>(logPane_));
+
+    tabs_->addTab(pwmPage_, QStringLiteral("Brightness Level (PWM Value)"));
+    tabs_->addTab(secondTab_, QStringLiteral("ABMS Control"));
+    tabs_->setCurrentIndex(0);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { ShowPageForTab(); });
+
+    hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
+    connect(hotplug_, &HotplugMonitor::DeviceArrived, this, &CMainForm::OnDeviceArrival);
+    connect(hotplug_, &HotplugMonitor::DeviceRemoved, this, &CMainForm::OnDeviceRemoval);
+
+    qApp->installEventFilter(this);
+
+    // Chip type 0: both grids 12 x 16, PWM page shown and its frame uploaded (refused in the log
+    // while no device is open).
+    OnChipChanged();
+    resize(sizeHint());
+}
+
+CMainForm::~CMainForm() {
+    qApp->removeEventFilter(this);
+    Link().SetLogTarget(nullptr);
+    Link().SetNotifyWindow(nullptr);
+}
+
+CHUSBUtils& CMainForm::Link() const {
+    return link_ != nullptr ? *link_ : *CHUSBUtils::GetInstance();
+}
+
+void CMainForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* load = file->addAction(QStringLiteral("&Load Data"));
+    QAction* save = file->addAction(QStringLiteral("&Save Data"));
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("&Exit\t\tAlt+F4"));
+    connect(load, &QAction::triggered, this, &CMainForm::OnLoadData);
+    connect(save, &QAction::triggered, this, &CMainForm::OnSaveData);
+    // Exit closes the window the way the caption's close button does (disconnect included).
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* helpItem = help->addAction(QStringLiteral("&Help"));
+    help->addSeparator();
+    QAction* about = help->addAction(QStringLiteral("&About QMX40XX..."));
+    connect(helpItem, &QAction::triggered, this, &CMainForm::OnHelp);
+    connect(about, &QAction::triggered, this, &CMainForm::OnAbout);
+}
+
+QWidget* CMainForm::BuildTopRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto addLabelled = [&](const QString& text, QWidget* control) {
+        auto* label = new QLabel(text, row);
+        label->setBuddy(control);
+        layout->addWidget(label);
+        layout->addWidget(control);
+    };
+
+    statusPicture_ = new QLabel(row);
+    statusPicture_->setFixedSize(16, 16);
+    statusPicture_->setAccessibleName(tr("Connect Status"));
+    SetStatusPicture(ConnectStatus::NoDevice);
+    addLabelled(QStringLiteral("Connect Status :"), statusPicture_);
+
+    chipSelector_ = new QComboBox(row);
+    for (const ChipInfo& chip : kChipTable) {
+        chipSelector_->addItem(
+            QString::fromLatin1(chip.model.data(), static_cast<int>(chip.model.size())));
+    }
+    addLabelled(QStringLiteral("LED Arragement :"), chipSelector_);
+    connect(chipSelector_, &QComboBox::activated, this, [this](int) { OnChipChanged(); });
+
+    swxList_ = new QComboBox(row);
+    swxList_->addItems(kPullDownItems);
+    addLabelled(QStringLiteral("SWx Pull-down :"), swxList_);
+    connect(swxList_, &QComboBox::activated, this,
+            [this](int index) { OnPullDownChanged(CMD_SWX_PULLDOWN, index); });
+
+    csxList_ = new QComboBox(row);
+    csxList_->addItems(kPullDownItems);
+    addLabelled(QStringLiteral("CSx Pull-down :"), csxList_);
+    connect(csxList_, &QComboBox::activated, this,
+            [this](int index) { OnPullDownChanged(CMD_CSX_PULLDOWN, index); });
+
+    gccSlider_ = new QSlider(Qt::Horizontal, row);
+    gccSlider_->setRange(0, 255);
+    gccSlider_->setValue(255);
+    gccSlider_->setTickPosition(QSlider::NoTicks);
+    gccSlider_->setMinimumWidth(140);
+    addLabelled(QStringLiteral("GCC(Global Current) :"), gccSlider_);
+    gccValue_ = new QLineEdit(QStringLiteral("255"), row);
+    gccValue_->setReadOnly(true);
+    gccValue_->setMaximumWidth(gccValue_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) +
+                               12);
+    gccValue_->setAccessibleName(tr("Global current value"));
+    layout->addWidget(gccValue_);
+    connect(gccSlider_, &QSlider::valueChanged, this, &CMainForm::OnGccChanged);
+
+    evbList_ = new QComboBox(row);
+    QStringList evbItems{"GUI", "mode 1", "mode 2", "mode 3"};
+    evbItems.sort();  // the list is sorted
+    evbList_->addItems(evbItems);
+    addLabelled(QStringLiteral("EVB Mode :"), evbList_);
+    connect(evbList_, &QComboBox::activated, this, &CMainForm::OnEvbModeChanged);
+
+    layout->addStretch(1);
+    return row;
+}
+
+// --- Board settings --------------------------------------------------------------------------
+
+void CMainForm::OnPullDownChanged(int code, int index) {
+    Link().SendCommand(BuildCommand(code, Hex2(index)), true, true, false);
+}
+
+void CMainForm::OnEvbModeChanged(int index) {
+    Link().SendCommand(BuildCommand(CMD_EVB_MODE, Hex2(index)), true, true, false);
+    tabs_->setEnabled(index == 0);
+    pwmPage_->StopPlayback();
+}
+
+void CMainForm::OnGccChanged(int position) {
+    gccValue_->setText(QString::number(position));
+    const std::string command = BuildCommand(CMD_GLOBAL_CURRENT, Hex2(position));
+    Link().WaitWhileBusy(kWriteWaitLimit);
+    PauseMs(20);
+    Link().SendCommand(command, true, true, false);
+}
+
+// --- Chip selection ---------------------------------------------------------------------------
+
+void CMainForm::OnChipChanged() {
+    const int chipType = std::clamp(chipSelector_->currentIndex(), 0, CHIP_TYPE_COUNT - 1);
+    const ChipInfo& chip = Chip(chipType);
+    pwmPage_->SetGridSize(chip.rows, chip.columns);
+    abmPage_->SetGridSize(chip.rows, chip.columns);
+    SetCurrentChipType(chipType);
+    tabs_->setTabText(1, chip.secondTab == SecondTab::Audio ? QStringLiteral("Audio Control")
+                                                            : QStringLiteral("ABMS Control"));
+    {
+        // The page change is carried out below, once.
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(0);
+    }
+    tabs_->repaint();
+    ShowPageForTab();
+    pwmPage_->ResetLoopEnd();
+}
+
+int CMainForm::OnLedArrangeChange(int arrangementCode) {
+    const int item = std::clamp(arrangementCode - 1, 0, chipSelector_->count() - 1);
+    if (item != chipSelector_->currentIndex()) {
+        chipSelector_->setCurrentIndex(item);
+        OnChipChanged();
+    }
+    pwmPage_->OnAllOn();
+    return 0;
+}
+
+void CMainForm::ShowPageForTab() {
+    if (tabs_->currentIndex() == 0) {
+        pwmPage_->repaint();
+        pwmPage_->UploadFrame();
+        return;
+    }
+    const int chipType = chipSelector_->currentIndex();
+    if (Chip(chipType).secondTab == SecondTab::Audio) {
+        secondTab_->setCurrentWidget(audioPage_);
+        audioPage_->repaint();
+    } else {
+        secondTab_->setCurrentWidget(abmPage_);
+        abmPage_->UpdateModeTable();
+        abmPage_->SendModeTable();
+        abmPage_->repaint();
+    }
+}
+
+// --- Device presence --------------------------------------------------------------------------
+
+void CMainForm::ReadDeviceIds() {
+    vendorIdEdit_->setText(QLatin1String(kVendorIdText));
+    productIdEdit_->setText(QLatin1String(kProductIdText));
+    versionEdit_->setText(QLatin1String(kVersionText));
+    vendorId_ = HexFromEdit(vendorIdEdit_);
+    productId_ = HexFromEdit(productIdEdit_);
+    versionNumber_ = HexFromEdit(versionEdit_);
+}
+
+void CMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!hotplugStarted_) {
+        // Registered once; later shows search again without registering twice.
+        hotplug_->Start();
+        hotplugStarted_ = true;
+    }
+    ReadDeviceIds();
+    Link().SetProductId(productId_);
+    Link().SetVendorId(vendorId_);
+    Link().SetVersionNumber(versionNumber_);
+    Link().Open();
+}
+
+void CMainForm::OnDeviceArrival() {
+    if (!Link().present.load())
+        Link().Open();
+}
+
+void CMainForm::OnDeviceRemoval() {
+    if (Link().present.load())
+        Link().Open();
+}
+
+void CMainForm::SetStatusPicture(ConnectStatus status) {
+    status_ = status;
+    const qreal ratio = statusPicture_->devicePixelRatioF();
+    statusPicture_->setPixmap(StatusIcon(status).pixmap(QSize(16, 16), ratio));
+    statusPicture_->setToolTip(status == ConnectStatus::Connected       ? tr("Connected")
+                               : status == ConnectStatus::DevicePresent ? tr("Board found")
+                                                                        : tr("No device"));
+}
+
+void CMainForm::OnStatusChange() {
+    const bool ready = Link().boardReady.load();
+    SetStatusPicture(ready                   ? ConnectStatus::Connected
+                     : Link().present.load() ? ConnectStatus::DevicePresent
+                                             : ConnectStatus::NoDevice);
+    chipSelector_->setEnabled(!ready);
+}
+
+void CMainForm::ToggleDebugMode() {
+    const bool on = !Link().traceEnabled.load();
+    Link().traceEnabled = on;
+    Link().Log(on ? "\r\n============= Debug mode is enable now =============\r\n"
+                  : "\r\n============= Debug mode is disable now =============\r\n",
+               false, true);
+}
+
+// --- Keyboard ---------------------------------------------------------------------------------
+
+bool CMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+        case Qt::Key_C:
+            if (key->modifiers() & Qt::ShiftModifier)
+                logPane_->clear();
+            break;  // the key goes on
+        case Qt::Key_F1:
+            OnHelp();
+            break;
+        case Qt::Key_F12:
+            if (!key->isAutoRepeat())
+                ToggleDebugMode();
+            return true;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainForm::keyPressEvent(QKeyEvent* event) {
+    // Enter and Escape never close or default anything.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// --- Pattern files and the rest of the menu ----------------------------------------------------
+
+void CMainForm::OnLoadData() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Link().Log("Loading data...", true, true);
+    const QString path = CurrentPrompts().GetOpenFileName(PatternFileRequest());
+    if (!path.isEmpty()) {
+        const PatternResult result = LoadPatternFile(ToPath(path), FrameStore(), CurrentChipType());
+        if (!result.ok()) {
+            QApplication::restoreOverrideCursor();
+            CurrentPrompts().ShowMessage(
+                QString::fromStdString(result.message),
+                QString::fromLatin1(kPatternLoadCaption.data(),
+                                    static_cast<int>(kPatternLoadCaption.size())),
+                PromptIcon::None, PromptButtons::Ok);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    }
+    pwmPage_->RewindFrames();
+    Link().Log("Data loaded.", true, true);
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainForm::OnSaveData() {
+    const QString path = CurrentPrompts().GetSaveFileName(PatternFileRequest());
+    if (path.isEmpty())
+        return;
+    const PatternResult result = SavePatternFile(ToPath(path), FrameStore(), CurrentChipType());
+    if (!result.ok()) {
+        CurrentPrompts().ShowMessage(QString::fromStdString(result.message),
+                                     QStringLiteral("Save data"), PromptIcon::Warning,
+                                     PromptButtons::Ok);
+    }
+}
+
+void CMainForm::OnAbout() {
+    QDialog about(this);
+    about.setWindowTitle(QStringLiteral("About QMX40XX"));
+    auto* picture = new QLabel(&about);
+    picture->setPixmap(ApplicationIcon().pixmap(QSize(48, 48), devicePixelRatioF()));
+    auto* text = new QLabel(
+        QStringLiteral("QMX40XX Version %1").arg(QLatin1String(kVersionTextShown)), &about);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    auto* layout = new QGridLayout(&about);
+    layout->addWidget(picture, 0, 0);
+    layout->addWidget(text, 0, 1);
+    layout->addWidget(buttons, 1, 0, 1, 2);
+    CurrentPrompts().RunModal(about);
+}
+
+void CMainForm::closeEvent(QCloseEvent* event) {
+    if (Link().boardReady.load()) {
+        Link().SendCommand(BuildCommand(CMD_DISCONNECT, ""), true, true, false);
+        // Let the report reach the board before the process ends.
+        Link().WaitWhileBusy(kWriteWaitLimit);
+    }
+    pwmPage_->StopPlayback();
+    event->accept();
+}
+
+}  // namespace qmx

@@ -1,0 +1,7 @@
+#include "audio_control.h"
+
+namespace qmx {
+
+CAudioControl::CAudioControl(QWidget* parent) : QWidget(parent) {}
+
+}  // namespace qmx

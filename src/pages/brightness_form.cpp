@@ -1,0 +1,471 @@
+#include "brightness_form.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "bar_pictures.h"
+#include "chip_table.h"
+#include "chusb_utils.h"
+#include "color_grid.h"
+#include "command_protocol.h"
+#include "data_commands.h"
+#include "eight_step_pwm.h"
+#include "frame_store.h"
+#include "led_setting_dialog.h"
+#include "pacing.h"
+#include "search_bar.h"
+#include "updown_spin_box.h"
+
+namespace qmx {
+
+namespace {
+
+ColorRef PaletteColorRef(const QWidget* widget, QPalette::ColorRole role) {
+    return FromQColor(widget->palette().color(role));
+}
+
+}  // namespace
+
+CBrightnessForm::CBrightnessForm(QWidget* parent) : QWidget(parent) {
+    // The PWM value travels in the blue byte of a grid cell's colour word.
+    SetColorChannel(2);
+    BuildControls();
+    SetupBar();
+    ResetLoopEnd();
+    connect(&playTimer_, &QTimer::timeout, this, &CBrightnessForm::OnTick);
+}
+
+CHUSBUtils& CBrightnessForm::Link() const {
+    return link_ != nullptr ? *link_ : *CHUSBUtils::GetInstance();
+}
+
+void CBrightnessForm::BuildControls() {
+    grid_ = new CColorGrid(this);
+    grid_->SetNotifyWindow(this);
+    connect(grid_, &CColorGrid::WM_COLORGRID_ONSELECTED, this, &CBrightnessForm::OnGridSelected);
+
+    bar_ = new CSearchBar(this);
+    connect(bar_, &CSearchBar::WM_SEARCHBAR_ONITEMCLICK, this,
+            [this](int index, QPoint) { OnNavigation(index); });
+
+    frameSlider_ = new QSlider(Qt::Horizontal, this);
+    frameSlider_->setRange(0, LAST_FRAME);
+    frameSlider_->setAccessibleName(tr("Frame"));
+    connect(frameSlider_, &QSlider::valueChanged, this, &CBrightnessForm::OnSliderMoved);
+
+    auto* simple = new QGroupBox(tr("Simple Control"), this);
+    allOnButton_ = new QPushButton(tr("ALL &ON"), simple);
+    allOffButton_ = new QPushButton(tr("ALL O&FF"), simple);
+    resetButton_ = new QPushButton(tr("&Reset"), simple);
+    auto* simpleLayout = new QVBoxLayout(simple);
+    for (QPushButton* b : {allOnButton_, allOffButton_, resetButton_}) {
+        b->setAutoDefault(false);
+        simpleLayout->addWidget(b);
+    }
+    connect(allOnButton_, &QPushButton::clicked, this, &CBrightnessForm::OnAllOn);
+    connect(allOffButton_, &QPushButton::clicked, this, &CBrightnessForm::OnAllOff);
+    connect(resetButton_, &QPushButton::clicked, this, &CBrightnessForm::OnReset);
+
+    auto* moves = new QGroupBox(tr("Move"), this);
+    auto* up = new QPushButton(tr("Move up"), moves);
+    auto* down = new QPushButton(tr("Move down"), moves);
+    auto* left = new QPushButton(tr("Move Left"), moves);
+    auto* right = new QPushButton(tr("Move Right"), moves);
+    auto* moveLayout = new QGridLayout(moves);
+    moveLayout->addWidget(up, 0, 0, 1, 2);
+    moveLayout->addWidget(left, 1, 0);
+    moveLayout->addWidget(right, 1, 1);
+    moveLayout->addWidget(down, 2, 0, 1, 2);
+    for (QPushButton* b : {up, down, left, right})
+        b->setAutoDefault(false);
+    connect(up, &QPushButton::clicked, this, &CBrightnessForm::MoveUp);
+    connect(down, &QPushButton::clicked, this, &CBrightnessForm::MoveDown);
+    connect(left, &QPushButton::clicked, this, &CBrightnessForm::MoveLeft);
+    connect(right, &QPushButton::clicked, this, &CBrightnessForm::MoveRight);
+
+    intervalSpin_ = new UpDownSpinBox(this);
+    intervalSpin_->setRange(0, 63);
+    intervalSpin_->setValue(DEFAULT_INTERVAL);
+    intervalSpin_->setAccessibleName(tr("Display Interval"));
+    loopEndSpin_ = new UpDownSpinBox(this);
+    loopEndSpin_->setRange(0, LAST_FRAME);
+    loopEndSpin_->setAccessibleName(tr("Loop at frame:"));
+
+    auto* timing = new QGridLayout;
+    auto* intervalLabel = new QLabel(tr("Display Interval"), this);
+    intervalLabel->setBuddy(intervalSpin_);
+    timing->addWidget(intervalLabel, 0, 0);
+    timing->addWidget(intervalSpin_, 0, 1);
+    timing->addWidget(new QLabel(tr("(1 ~ 63) * 30ms"), this), 0, 2);
+    auto* loopLabel = new QLabel(tr("Loop at frame:"), this);
+    loopLabel->setBuddy(loopEndSpin_);
+    timing->addWidget(loopLabel, 1, 0);
+    timing->addWidget(loopEndSpin_, 1, 1);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(simple);
+    side->addWidget(moves);
+    side->addLayout(timing);
+    side->addStretch(1);
+
+    auto* editor = new QVBoxLayout;
+    editor->addWidget(grid_, 1);
+    editor->addWidget(bar_);
+    editor->addWidget(frameSlider_);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(editor, 1);
+    layout->addLayout(side);
+}
+
+void CBrightnessForm::SetupBar() {
+    bar_->SetItemCount(10);
+    bar_->SetNotifyWindow(this);
+    bar_->SetBackColor(PaletteColorRef(this, QPalette::Button));
+    bar_->SetMargins(5, 20, 1, 5);
+    bar_->GetItem(ITEM_LABEL).SetText(QStringLiteral("Frame# 1"));
+    bar_->GetItem(ITEM_LABEL).SetWidth(65);
+    bar_->GetItem(1).SetType(CSearchBarItem::TYPE_SEPARATOR);
+    struct ButtonSetup {
+        int item;
+        int bitmap;
+        int disabledBitmap;
+        const char* tip;
+    };
+    static constexpr ButtonSetup kButtons[] = {
+        {ITEM_FIRST, BAR_PICTURE_FIRST, BAR_PICTURE_FIRST_DISABLED, "First"},
+        {ITEM_PREVIOUS, BAR_PICTURE_PREVIOUS, BAR_PICTURE_PREVIOUS_DISABLED, "Previous"},
+        {ITEM_PLAY, BAR_PICTURE_PLAY, BAR_PICTURE_NONE, "Play/Stop"},
+        {ITEM_NEXT, BAR_PICTURE_NEXT, BAR_PICTURE_NEXT_DISABLED, "Next"},
+        {ITEM_LAST, BAR_PICTURE_LAST, BAR_PICTURE_LAST_DISABLED, "Last"},
+        {ITEM_COPY, BAR_PICTURE_COPY, BAR_PICTURE_NONE, "Copy"},
+        {ITEM_PASTE, BAR_PICTURE_PASTE, BAR_PICTURE_PASTE_DISABLED, "Paste"},
+    };
+    bar_->GetItem(7).SetType(CSearchBarItem::TYPE_SEPARATOR);
+    for (const ButtonSetup& b : kButtons) {
+        CSearchBarItem& item = bar_->GetItem(b.item);
+        item.SetBitmap(b.bitmap);
+        if (b.disabledBitmap != BAR_PICTURE_NONE)
+            item.SetDisabledBitmap(b.disabledBitmap);
+        item.SetToolTip(QString::fromLatin1(b.tip));
+    }
+    bar_->GetItem(ITEM_PASTE).Enable(false);
+    bar_->SetBottomLineColor(PaletteColorRef(this, QPalette::Button));
+}
+
+void CBrightnessForm::SetGridSize(int rows, int columns) {
+    grid_->SetGridSize(rows, columns);
+}
+
+void CBrightnessForm::ResetLoopEnd() {
+    // The text "399", as the original formatted it into the edit.
+    loopEndSpin_->setValue(LAST_FRAME);
+}
+
+void CBrightnessForm::StoreGridToFrame() {
+    const ChipInfo& chip = Chip(CurrentChipType());
+    CFrameStore& store = FrameStore();
+    auto frame = store.Frame(CurrentChipType(), store.CurrentFrame());
+    const int rows = std::min(chip.rows, grid_->RowCount());
+    const int columns = std::min(chip.columns, grid_->ColumnCount());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            frame[static_cast<std::size_t>(r * chip.columns + c)] =
+                static_cast<std::uint8_t>(ColorToValue(grid_->GetRow(r).GetCell(c).GetColor()));
+        }
+    }
+    emit FrameStored();
+}
+
+void CBrightnessForm::ShowCurrentFrame() {
+    const ChipInfo& chip = Chip(CurrentChipType());
+    CFrameStore& store = FrameStore();
+    auto frame = store.Frame(CurrentChipType(), store.CurrentFrame());
+    const int rows = std::min(chip.rows, grid_->RowCount());
+    const int columns = std::min(chip.columns, grid_->ColumnCount());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            grid_->GetRow(r).GetCell(c).SetColor(
+                ValueToColor(frame[static_cast<std::size_t>(r * chip.columns + c)]));
+        }
+    }
+    grid_->update();
+    UploadFrame();
+}
+
+void CBrightnessForm::UpdateFrameLabel() {
+    bar_->GetItem(ITEM_LABEL).SetText(QStringLiteral("Frame# %1").arg(frameSlider_->value() + 1));
+    bar_->update();
+}
+
+void CBrightnessForm::PumpOneMessage() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Sleep on the link's condition until the pending write completes (or briefly), so that
+    // waiting for the link never spins.
+    Link().WaitWhileBusy(std::chrono::milliseconds(2));
+}
+
+void CBrightnessForm::UploadFrame() {
+    if (uploading_) {
+        uploadPending_ = true;
+        return;
+    }
+    uploading_ = true;
+    do {
+        uploadPending_ = false;
+        UploadFrame(BuildDataCommands(CMD_PWM_FRAME_DATA), 0);
+    } while (uploadPending_);
+    uploading_ = false;
+}
+
+void CBrightnessForm::UploadFrame(const std::vector<std::string>& series, std::size_t start) {
+    CHUSBUtils& link = Link();
+    for (std::size_t i = start; i < series.size(); ++i) {
+        while (link.writeBusy.load())
+            PumpOneMessage();
+        link.SendCommand(series[i], true, true, true);
+        PauseMs(5);
+    }
+}
+
+void CBrightnessForm::RewindFrames() {
+    FrameStore().SetCurrentFrame(0);
+    ShowCurrentFrame();
+}
+
+void CBrightnessForm::OnAllOn() {
+    grid_->SetAllColor(ValueToColor(255));
+    StoreGridToFrame();
+    Link().SendCommand(BuildCommand(CMD_ALL_ON, "00"), true, true, false);
+}
+
+void CBrightnessForm::OnAllOff() {
+    grid_->SetAllColor(0);
+    StoreGridToFrame();
+    Link().SendCommand(BuildCommand(CMD_ALL_OFF, "00"), true, true, false);
+}
+
+void CBrightnessForm::OnReset() {
+    // Only the grid goes dark; the frame store keeps the frame for the next show.
+    grid_->SetAllColor(0);
+    Link().SendCommand(BuildCommand(CMD_PWM_RESET, ""), true, true, false);
+}
+
+void CBrightnessForm::OnGridSelected() {
+    CDlgSetting& dialog = CDlgSetting::Instance();
+    if (dialog.DoModal() == QDialog::Accepted) {
+        int value = dialog.Value();
+        if (dialog.Mode() == CDlgSetting::MODE_8_STEPS) {
+            value = kEightStepPwm[static_cast<std::size_t>(std::clamp(value, 0, 8))];
+        }
+        grid_->SetSelectedColor(ValueToColor(value));
+        PauseMs(5);
+        StoreGridToFrame();
+        UploadFrame();
+    }
+    grid_->ClearSelection();
+}
+
+namespace {
+
+// Copies the colours of one row or column onto another.
+void CopyRow(CColorGrid& grid, int from, int to, int columns) {
+    for (int c = 0; c < columns; ++c) {
+        grid.GetRow(to).GetCell(c).SetColor(grid.GetRow(from).GetCell(c).GetColor());
+    }
+}
+
+void FillRow(CColorGrid& grid, int row, int columns) {
+    for (int c = 0; c < columns; ++c)
+        grid.GetRow(row).GetCell(c).SetColor(0);
+}
+
+void CopyColumn(CColorGrid& grid, int from, int to, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        grid.GetRow(r).GetCell(to).SetColor(grid.GetRow(r).GetCell(from).GetColor());
+    }
+}
+
+void FillColumn(CColorGrid& grid, int column, int rows) {
+    for (int r = 0; r < rows; ++r)
+        grid.GetRow(r).GetCell(column).SetColor(0);
+}
+
+}  // namespace
+
+void CBrightnessForm::MoveUp() {
+    const int rows = grid_->RowCount();
+    const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
+    if (rows <= 0 || columns <= 0)
+        return;
+    for (int r = 0; r <= rows - 2; ++r)
+        CopyRow(*grid_, r + 1, r, columns);
+    FillRow(*grid_, rows - 1, columns);
+    AfterMove();
+}
+
+void CBrightnessForm::MoveDown() {
+    const int rows = grid_->RowCount();
+    const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
+    if (rows <= 0 || columns <= 0)
+        return;
+    for (int r = rows - 1; r >= 1; --r)
+        CopyRow(*grid_, r - 1, r, columns);
+    FillRow(*grid_, 0, columns);
+    AfterMove();
+}
+
+void CBrightnessForm::MoveLeft() {
+    const int rows = grid_->RowCount();
+    const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
+    if (rows <= 0 || columns <= 0)
+        return;
+    for (int c = 0; c <= columns - 2; ++c)
+        CopyColumn(*grid_, c + 1, c, rows);
+    FillColumn(*grid_, columns - 1, rows);
+    AfterMove();
+}
+
+void CBrightnessForm::MoveRight() {
+    const int rows = grid_->RowCount();
+    const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
+    if (rows <= 0 || columns <= 0)
+        return;
+    for (int c = columns - 1; c >= 1; --c)
+        CopyColumn(*grid_, c - 1, c, rows);
+    FillColumn(*grid_, 0, rows);
+    AfterMove();
+}
+
+void CBrightnessForm::AfterMove() {
+    grid_->update();
+    StoreGridToFrame();
+    PauseMs(5);
+    UploadFrame();
+}
+
+void CBrightnessForm::SetSliderQuietly(int position) {
+    const QSignalBlocker block(frameSlider_);
+    frameSlider_->setValue(position);
+}
+
+void CBrightnessForm::Refresh(int frame) {
+    FrameStore().SetCurrentFrame(frame);
+    SetSliderQuietly(frame);
+    UpdateFrameLabel();
+    ShowCurrentFrame();
+}
+
+void CBrightnessForm::OnNavigation(int item) {
+    if (item >= 0 && item < bar_->ItemCount() && !bar_->GetItem(item).IsEnabled())
+        return;
+    CFrameStore& store = FrameStore();
+    const int index = store.CurrentFrame();
+    switch (item) {
+        case ITEM_FIRST:
+            if (index != 0)
+                Refresh(0);
+            return;
+        case ITEM_PREVIOUS:
+            if (index != 0)
+                Refresh(index - 1);
+            return;
+        case ITEM_NEXT:
+            if (index != LAST_FRAME)
+                Refresh(index + 1);
+            return;
+        case ITEM_LAST:
+            if (index != LAST_FRAME)
+                Refresh(LAST_FRAME);
+            return;
+        case ITEM_PLAY:
+            OnPlayStop();
+            return;
+        case ITEM_COPY:
+            store.SetCopySource(index);
+            bar_->GetItem(ITEM_PASTE).Enable(true);
+            bar_->update();
+            return;
+        case ITEM_PASTE:
+            store.CopyFrame(CurrentChipType(), store.CopySource(), index);
+            ShowCurrentFrame();
+            return;
+        default:
+            Refresh(index);
+            return;
+    }
+}
+
+void CBrightnessForm::OnSliderMoved(int position) {
+    FrameStore().SetCurrentFrame(position);
+    UpdateFrameLabel();
+    PauseMs(5);
+    ShowCurrentFrame();
+}
+
+void CBrightnessForm::SetNavigationEnabled(bool enabled) {
+    for (int item : {ITEM_FIRST, ITEM_PREVIOUS, ITEM_NEXT, ITEM_LAST}) {
+        bar_->GetItem(item).Enable(enabled);
+    }
+    bar_->update();
+}
+
+void CBrightnessForm::OnPlayStop() {
+    if (playing_) {
+        StopPlayback();
+    } else {
+        playing_ = true;
+        bar_->GetItem(ITEM_PLAY).SetBitmap(BAR_PICTURE_STOP);
+        SetNavigationEnabled(false);
+        const int n = intervalSpin_->value() == 0 ? 64 : intervalSpin_->value();
+        playTimer_.start(static_cast<int>(n * periodUnit_.count()));
+    }
+    FrameStore().SetCurrentFrame(0);
+    SetSliderQuietly(0);
+    ShowCurrentFrame();
+    UpdateFrameLabel();
+}
+
+void CBrightnessForm::StopPlayback() {
+    playing_ = false;
+    playTimer_.stop();
+    bar_->GetItem(ITEM_PLAY).SetBitmap(BAR_PICTURE_PLAY);
+    SetNavigationEnabled(true);
+}
+
+void CBrightnessForm::OnTick() {
+    CFrameStore& store = FrameStore();
+    const int loopEnd = loopEndSpin_->value();
+    const int index = store.CurrentFrame();
+    // After the frame with index N - 1 the loop starts again at 0. Where that frame has already
+    // been passed (N lowered, the slider moved beyond it, N = 0), the index returns to 0 at once
+    // instead of running on towards the end of the store.
+    const int next = (index >= loopEnd - 1 || index >= LAST_FRAME) ? 0 : index + 1;
+    store.SetCurrentFrame(next);
+    SetSliderQuietly(next);
+    UpdateFrameLabel();
+    Link().WaitWhileBusy(kWriteWaitLimit);
+    PauseMs(5);
+    ShowCurrentFrame();
+}
+
+void CBrightnessForm::keyPressEvent(QKeyEvent* event) {
+    // Enter and Escape neither close the page nor press a button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace qmx

@@ -1,0 +1,134 @@
+// The PWM page: shows the current frame of the frame store on the LED grid, lets the user give
+// selected LEDs a PWM value, switch all LEDs on or off, shift the pattern by one row or column,
+// step through the 400 frames, copy a frame onto another and play the frames in a loop. After
+// every change of the pattern or of the current frame it uploads the frame to the board.
+#pragma once
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <string>
+#include <vector>
+
+class QPushButton;
+class QSlider;
+class QSpinBox;
+
+namespace qmx {
+
+class CColorGrid;
+class CHUSBUtils;
+class CSearchBar;
+
+class CBrightnessForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // Navigation bar items.
+    static constexpr int ITEM_LABEL = 0;
+    static constexpr int ITEM_FIRST = 2;
+    static constexpr int ITEM_PREVIOUS = 3;
+    static constexpr int ITEM_PLAY = 4;
+    static constexpr int ITEM_NEXT = 5;
+    static constexpr int ITEM_LAST = 6;
+    static constexpr int ITEM_COPY = 8;
+    static constexpr int ITEM_PASTE = 9;
+    static constexpr int DEFAULT_INTERVAL = 6;
+    static constexpr int LAST_FRAME = 399;
+
+    explicit CBrightnessForm(QWidget* parent = nullptr);
+
+    // The main window that hosts the page.
+    void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+    // The link the page sends through (the process-wide one unless a test gives another).
+    void SetLink(CHUSBUtils* link) { link_ = link; }
+
+    // Rebuilds the grid with the chip's matrix; every cell goes dark.
+    void SetGridSize(int rows, int columns);
+    // "Loop at frame:" back to 399.
+    void ResetLoopEnd();
+    // Sends the current frame of the current chip type. An upload requested while one is running
+    // is not nested: it is remembered and runs once the running one ends, with the frame that is
+    // current then (the newest frame wins), so the stack never grows with the request rate.
+    void UploadFrame();
+    // Sends a ready series from position start on, with the upload's waits and pauses.
+    void UploadFrame(const std::vector<std::string>& series, std::size_t start);
+    // Frame index 0, shown and uploaded (after every Load Data).
+    void RewindFrames();
+    void OnAllOn();
+    void OnAllOff();
+    void OnReset();
+    void MoveUp();
+    void MoveDown();
+    void MoveLeft();
+    void MoveRight();
+    // Stops a running playback without moving the frame or uploading.
+    void StopPlayback();
+    bool IsPlaying() const { return playing_; }
+
+    // Grid cells into the current frame, and the current frame onto the grid (then uploaded).
+    void StoreGridToFrame();
+    void ShowCurrentFrame();
+    void UpdateFrameLabel();
+    // One round of the event loop while waiting for the link.
+    void PumpOneMessage();
+
+    // Playback period unit (30 ms); tests shorten it.
+    void SetPeriodUnit(std::chrono::milliseconds unit) { periodUnit_ = unit; }
+    int PlaybackPeriodMs() const { return playTimer_.interval(); }
+
+    CColorGrid* Grid() const { return grid_; }
+    CSearchBar* Bar() const { return bar_; }
+    QSlider* FrameSlider() const { return frameSlider_; }
+    QSpinBox* IntervalSpin() const { return intervalSpin_; }
+    QSpinBox* LoopEndSpin() const { return loopEndSpin_; }
+    QPushButton* AllOnButton() const { return allOnButton_; }
+    QPushButton* AllOffButton() const { return allOffButton_; }
+    QPushButton* ResetButton() const { return resetButton_; }
+
+    // Handlers of the navigation bar and the playback timer, public so that tests and
+    // the main window can drive them like the controls do.
+    void OnNavigation(int item);
+    void OnPlayStop();
+    void OnTick();
+
+signals:
+    // The grid's content was stored into the current frame by an edit of the page.
+    void FrameStored();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildControls();
+    void SetupBar();
+    void OnGridSelected();
+    void OnSliderMoved(int position);
+    void Refresh(int frame);
+    void SetSliderQuietly(int position);
+    void SetNavigationEnabled(bool enabled);
+    void AfterMove();
+    CHUSBUtils& Link() const;
+
+    QWidget* mainWindow_ = nullptr;
+    CHUSBUtils* link_ = nullptr;
+    CColorGrid* grid_ = nullptr;
+    CSearchBar* bar_ = nullptr;
+    QSlider* frameSlider_ = nullptr;
+    QSpinBox* intervalSpin_ = nullptr;
+    QSpinBox* loopEndSpin_ = nullptr;
+    QPushButton* allOnButton_ = nullptr;
+    QPushButton* allOffButton_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+
+    QTimer playTimer_;
+    std::chrono::milliseconds periodUnit_{30};
+    bool playing_ = false;
+    bool uploading_ = false;
+    bool uploadPending_ = false;
+};
+
+}  // namespace qmx
+
+using qmx::CBrightnessForm;
