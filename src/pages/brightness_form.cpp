@@ -118,12 +118,12 @@ void CBrightnessForm::BuildControls() {
     side->addStretch(1);
 
     auto* editor = new QVBoxLayout;
-    editor->addWidget(grid_, 1);
+    editor->addWidget(grid_, 0, Qt::AlignLeft | Qt::AlignTop);
     editor->addWidget(bar_);
     editor->addWidget(frameSlider_);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addLayout(editor, 1);
+    layout->addLayout(editor);
     layout->addLayout(side);
 }
 

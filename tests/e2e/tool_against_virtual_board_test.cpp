@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "brightness_form.h"
+#include "chip_table.h"
+#include "chusb_utils.h"
+#include "color_grid.h"
+#include "data_commands.h"
+#include "frame_store.h"
+#include "led_setting_dialog.h"
+#include "main_form.h"
+#include "scripted_user_prompts.h"
+#include "status_light.h"
+
+namespace qmx::test {
+namespace {
+
+// Command bytes of a text as the record shows them: report id 00, the bytes, zeros up to 65.
+QString RecordBytesOf(const std::string& text) {
+    QStringList tokens{QStringLiteral("00")};
+    for (const QString& token : QString::fromStdString(text).split(' ', Qt::SkipEmptyParts)) {
+        tokens << token.toUpper();
+    }
+    while (tokens.size() < 65)
+        tokens << QStringLiteral("00");
+    return tokens.join(' ');
+}
+
+class ToolAgainstVirtualBoard : public ::testing::Test {
+protected:
+    ToolAgainstVirtualBoard() : scoped(prompts) {
+        qputenv("QMX40XX_BOARD_DIR", dir.path().toUtf8());
+        FrameStore() = CFrameStore();
+        SetCurrentChipType(0);
+        CDlgSetting::ResetRemembered();
+    }
+    ~ToolAgainstVirtualBoard() override {
+        form.reset();
+        link.reset();
+        if (board.state() != QProcess::NotRunning) {
+            board.terminate();
+            board.waitForFinished(3000);
+        }
+    }
+
+    void StartBoard(const QStringList& extra) {
+        board.start(QStringLiteral(QMX_VIRTUAL_BOARD),
+                    QStringList{"--headless", "--record", RecordPath()} + extra);
+        ASSERT_TRUE(board.waitForStarted(3000));
+        ASSERT_TRUE(board.waitForReadyRead(3000));  // the socket path, once it listens
+    }
+
+    QString RecordPath() const { return dir.filePath("record.txt"); }
+
+    QStringList RecordedReports() const {
+        QFile file(RecordPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList reports;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const int blank = line.indexOf(' ');
+            if (blank > 0)
+                reports << QString::fromLatin1(line.mid(blank + 1));
+        }
+        return reports;
+    }
+
+    void ShowAndConnect() {
+        LinkOptions options;
+        options.keepAlivePeriod = std::chrono::milliseconds(100);
+        link = std::make_unique<CHUSBUtils>(options);
+        form = std::make_unique<CMainForm>(link.get());
+        form->show();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return form->Status() == ConnectStatus::Connected; }, 5000));
+        link->WaitWhileBusy(std::chrono::seconds(1));
+        QTest::qWait(50);
+    }
+
+    QTemporaryDir dir;
+    ScriptedUserPrompts prompts;
+    ScopedPrompts scoped;
+    QProcess board;
+    std::unique_ptr<CHUSBUtils> link;
+    std::unique_ptr<CMainForm> form;
+};
+
+TEST_F(ToolAgainstVirtualBoard, DrawnSelectionReachesTheBoardAsExactDataCommands) {
+    StartBoard({"--arrangement", "5"});
+    ShowAndConnect();
+    EXPECT_EQ(CurrentChipType(), 4);  // the board reported a 4021
+    EXPECT_FALSE(form->ChipSelector()->isEnabled());
+    const int before = RecordedReports().size();
+
+    prompts.SetModalHandler([](QDialog& dialog) {
+        static_cast<CDlgSetting&>(dialog).ValueEdit()->setText(QStringLiteral("128"));
+        return int(QDialog::Accepted);
+    });
+    CColorGrid* grid = form->PwmPage()->Grid();
+    QTest::mousePress(grid, Qt::LeftButton, {}, QPoint(31, 31));
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, QPoint(80, 80));
+
+    const std::vector<std::string> expected = BuildDataCommands(0x09);
+    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return RecordedReports().size() >= before + static_cast<int>(expected.size()); },
+        3000));
+    const QStringList reports = RecordedReports().mid(before);
+    ASSERT_EQ(reports.size(), 3);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(reports[static_cast<int>(i)], RecordBytesOf(expected[i]));
+    }
+    // Released on a grid line: cells 1..2 in both directions hold 128, cell 3 keeps 255.
+    EXPECT_EQ(FrameStore().Frame(4, 0)[1 * 16 + 1], 128);
+    EXPECT_EQ(FrameStore().Frame(4, 0)[2 * 16 + 2], 128);
+    EXPECT_EQ(FrameStore().Frame(4, 0)[3 * 16 + 3], 255);
+}
+
+TEST_F(ToolAgainstVirtualBoard, ClosingTheWindowSendsDisconnect) {
+    StartBoard({});
+    ShowAndConnect();
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !RecordedReports().isEmpty() &&
+                   RecordedReports().last().startsWith("00 01 00 00");
+        },
+        3000));
+}
+
+}  // namespace
+}  // namespace qmx::test
