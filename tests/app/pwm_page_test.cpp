@@ -150,7 +150,7 @@ TEST_F(AppTest, PlaybackFollowsTheLoopEndAndStopsOnRequest) {
     Connect(1);
     Pwm().FrameSlider()->setValue(37);
     Pwm().LoopEndSpin()->setValue(2);
-    Pwm().IntervalSpin()->setValue(1);
+    Pwm().SetPeriodUnit(std::chrono::seconds(10));  // the test ticks by hand
     Pwm().OnPlayStop();
     EXPECT_EQ(FrameStore().CurrentFrame(), 0);
     EXPECT_FALSE(Pwm().Bar()->GetItem(CBrightnessForm::ITEM_NEXT).IsEnabled());
@@ -181,6 +181,7 @@ TEST_F(AppTest, PlaybackPeriodIsTheIntervalTimesTheUnitAndZeroCountsAs64) {
 
 TEST_F(AppTest, PlaybackReturnsToTheStartOnceTheLoopEndIsPassed) {
     Pwm().LoopEndSpin()->setValue(5);
+    Pwm().SetPeriodUnit(std::chrono::seconds(10));  // the test ticks by hand
     Pwm().OnPlayStop();
     Pwm().FrameSlider()->setValue(300);  // moved beyond the loop end by the user
     Pwm().OnTick();
