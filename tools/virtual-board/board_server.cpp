@@ -92,18 +92,23 @@ int BoardServer::Run() {
     return 0;
 }
 
+void BoardServer::StartError(const std::string& message) {
+    startError_ = message;
+    std::cerr << kProgram << message << "\n";
+}
+
 bool BoardServer::Start() {
     if (!options_.recordFile.empty()) {
         record_ = std::fopen(options_.recordFile.c_str(), "a");
         if (record_ == nullptr) {
-            std::cerr << kProgram << "cannot open record file " << options_.recordFile << ": "
-                      << std::strerror(errno) << "\n";
+            StartError("cannot open record file " + options_.recordFile + ": " +
+                       std::strerror(errno));
             return false;
         }
     }
     const std::string dir = VirtualBoardDir();
     if (const std::string error = MakeBoardDir(dir); !error.empty()) {
-        std::cerr << kProgram << error << "\n";
+        StartError(error);
         return false;
     }
     socketPath_ =
@@ -113,27 +118,25 @@ bool BoardServer::Start() {
     const std::string tempPath = dir + "/.vboard-" + std::to_string(::getpid()) + ".tmp";
     sockaddr_un tempAddress{};
     if (!FillAddress(socketPath_, address) || !FillAddress(tempPath, tempAddress)) {
-        std::cerr << kProgram << "socket path too long: " << socketPath_ << "\n";
+        StartError("socket path too long: " + socketPath_);
         return false;
     }
 
     struct stat existing {};
     if (::lstat(socketPath_.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode)) {
-            std::cerr << kProgram << socketPath_
-                      << " exists and is not a socket; not replacing it\n";
+            StartError(socketPath_ + " exists and is not a socket; not replacing it");
             return false;
         }
         if (SomeoneListens(address)) {
-            std::cerr << kProgram << "another board is already listening on " << socketPath_
-                      << "\n";
+            StartError("another board is already listening on " + socketPath_);
             return false;
         }
         // A stale file of a board that ended without cleaning up: the rename below replaces it.
     }
 
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::cerr << kProgram << "pipe: " << std::strerror(errno) << "\n";
+        StartError(std::string() + "pipe: " + std::strerror(errno));
         return false;
     }
     struct sigaction action {};
@@ -151,14 +154,12 @@ bool BoardServer::Start() {
         ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&tempAddress), sizeof tempAddress) !=
             0 ||
         ::listen(listenFd_, 16) != 0) {
-        std::cerr << kProgram << "cannot listen on " << tempPath << ": " << std::strerror(errno)
-                  << "\n";
+        StartError("cannot listen on " + tempPath + ": " + std::strerror(errno));
         ::unlink(tempPath.c_str());
         return false;
     }
     if (::rename(tempPath.c_str(), socketPath_.c_str()) != 0) {
-        std::cerr << kProgram << "cannot create " << socketPath_ << ": " << std::strerror(errno)
-                  << "\n";
+        StartError("cannot create " + socketPath_ + ": " + std::strerror(errno));
         ::unlink(tempPath.c_str());
         return false;
     }

@@ -38,6 +38,9 @@ public:
     void Serve();
     void Stop();
 
+    // Why Start() failed, in the words it printed on standard error.
+    const std::string& startError() const { return startError_; }
+
     // Makes Serve() return soon; safe from any thread once Start() has succeeded.
     void RequestStop();
 
@@ -60,6 +63,7 @@ private:
     void Broadcast(const Report& report);
     void RunDueWork(Clock::time_point now);
     int PollTimeoutMs(Clock::time_point now) const;
+    void StartError(const std::string& message);
 
     BoardOptions options_;
     mutable std::mutex chipMutex_;
@@ -67,6 +71,7 @@ private:
     std::function<void()> chipChanged_;
     Clock::time_point started_;
     std::string socketPath_;
+    std::string startError_;
     int listenFd_ = -1;
     ino_t socketInode_ = 0;
     std::vector<int> connections_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <atomic>
 #include <thread>
 
@@ -10,11 +11,15 @@
 namespace qmx::vboard {
 
 int RunBoardWithWindow(BoardServer& server, const BoardOptions& options, int& argc, char** argv) {
-    if (!server.Start()) {
+    const bool started = server.Start();
+    QApplication app(argc, argv);
+    if (!started) {
+        // Started from a menu nobody sees standard error: say it in a message box too.
         server.Stop();
+        QMessageBox::critical(nullptr, QStringLiteral("QMX40XX virtual board"),
+                              QString::fromStdString(server.startError()));
         return 1;
     }
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qmx40xx-virtual-board"));
     QApplication::setDesktopFileName(QStringLiteral("qmx40xx-virtual-board"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("qmx40xx")));
