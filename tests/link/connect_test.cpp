@@ -104,6 +104,20 @@ TEST_F(LinkTest, InputOtherThanAConnectAnswerIsIgnored) {
     EXPECT_TRUE(received.isEmpty());
 }
 
+TEST_F(LinkTest, FloodingBoardIsReadAtThePaceOfThePane) {
+    AddBoard();
+    link->Open();
+    link->traceEnabled = true;
+    for (int i = 0; i < 100; ++i)
+        fake->PushInput(kBoardPath, ReportOf({0x02, 0x01}));
+    // Without the UI thread handling the pane, the reader holds at its first dump.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_GE(fake->PendingInput(kBoardPath), 98u);
+    ASSERT_TRUE(WaitFor([&] { return fake->PendingInput(kBoardPath) == 0; }, 10000));
+    EXPECT_LE(log->LineCount(), 256 + 3);
+    EXPECT_FALSE(link->boardReady);
+}
+
 TEST_F(LinkTest, SecondOpenWhileConnectedKeepsTheBoardReady) {
     AddBoard();
     ConnectBoard();

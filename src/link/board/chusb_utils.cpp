@@ -246,7 +246,7 @@ void CHUSBUtils::OnKeepAliveTick() {
 
 // ---- Log -----------------------------------------------------------------------------------
 
-void CHUSBUtils::Log(const QString& text, bool withTime, bool newLine) {
+QString CHUSBUtils::FormatLogLine(const QString& text, bool withTime, bool newLine) {
     QString line;
     if (withTime)
         line = QStringLiteral(" (") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
@@ -254,10 +254,22 @@ void CHUSBUtils::Log(const QString& text, bool withTime, bool newLine) {
     line += text;
     if (newLine)
         line += QStringLiteral("\r\n");
+    return line;
+}
+
+void CHUSBUtils::Log(const QString& text, bool withTime, bool newLine) {
+    const QString line = FormatLogLine(text, withTime, newLine);
     if (OnOwnerThread())
         WriteLogEntry(line);
     else
         RunOnOwnerThread([this, line] { WriteLogEntry(line); }, false);
+}
+
+// The reader waits until its entry is in the pane, so a board that floods input reports is
+// slowed to the pace of the pane instead of piling up entries.
+void CHUSBUtils::LogAndWait(const QString& text) {
+    const QString line = FormatLogLine(text, true, true);
+    RunOnOwnerThread([this, line] { WriteLogEntry(line); }, true);
 }
 
 void CHUSBUtils::WriteLogEntry(const QString& line) {
@@ -402,7 +414,7 @@ void CHUSBUtils::ReaderLoop() {
             lock.unlock();
             old.reset();
             if (invalid)
-                Log("Invaild read Handle.");
+                LogAndWait(QStringLiteral("Invaild read Handle."));
             lock.lock();
             continue;
         }
@@ -424,8 +436,8 @@ void CHUSBUtils::ReaderLoop() {
 void CHUSBUtils::HandleInput(const Report& input, int length) {
     const std::span<const std::uint8_t> bytes(input.data(), static_cast<std::size_t>(length));
     if (traceEnabled) {
-        Log(QStringLiteral("Read input [") + QString::number(length) +
-            QStringLiteral("]bytes:\r\n") + QString::fromStdString(DumpBytes(bytes)));
+        LogAndWait(QStringLiteral("Read input [") + QString::number(length) +
+                   QStringLiteral("]bytes:\r\n") + QString::fromStdString(DumpBytes(bytes)));
     }
     const auto arrangement = ParseConnectReply(bytes);
     if (!arrangement || boardReady.exchange(true))

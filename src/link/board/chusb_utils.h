@@ -168,6 +168,8 @@ private:
     bool CanSend(bool reportFailures, bool requireBoard);
     void WaitIdleHandlingEvents();
     void OnKeepAliveTick();
+    static QString FormatLogLine(const QString& text, bool withTime, bool newLine);
+    void LogAndWait(const QString& text);
     void WriteLogEntry(const QString& line);
     bool OnOwnerThread() const;
     // Runs task on the UI thread; from another thread waits until it has run (or the link stops).

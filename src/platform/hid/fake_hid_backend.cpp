@@ -127,6 +127,16 @@ void FakeHidBackend::PushInput(const std::string& path, const Bytes& report) {
     changed_.notify_all();
 }
 
+std::size_t FakeHidBackend::PendingInput(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    std::size_t pending = 0;
+    for (const auto& [handle, inbox] : inboxes_) {
+        if (inbox.device != nullptr && inbox.device->info.path == path)
+            pending += inbox.reports.size();
+    }
+    return pending;
+}
+
 std::vector<FakeHidBackend::Bytes> FakeHidBackend::Written(const std::string& path) const {
     std::lock_guard lock(mutex_);
     for (const auto& device : devices_) {

@@ -34,6 +34,9 @@ public:
     // Delivers an input report to every handle of path open for reading.
     void PushInput(const std::string& path, const Bytes& report);
 
+    // Input reports pushed to path that its read handles have not read yet.
+    std::size_t PendingInput(const std::string& path) const;
+
     // Reports written so far to path, in order.
     std::vector<Bytes> Written(const std::string& path) const;
     // Waits until count writes have completed (or failed) in total; false on time-out.
