@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kLabelBand = 22;  // room for the row and column numbers, logical pixels
 constexpr int kMargin = 10;
+constexpr double kSpriteExtent = 1.26;  // sprite side in cells: the glow's diameter and a rim
 const QColor kPanel(0x17, 0x19, 0x1d);
 const QColor kLedOff(0x2b, 0x2f, 0x36);
 const QColor kLedOn(0xff, 0xf1, 0xc8);
@@ -102,39 +103,59 @@ void LedMatrixView::paintEvent(QPaintEvent*) {
         painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, QString::number(r));
     }
 
-    const double radius = g.cell * 0.34;
-    // Glows first, so that no glow covers a neighbouring light.
-    painter.setPen(Qt::NoPen);
+    // Each light is one sprite (glow and lens) per brightness step. A glow reaches 0.62 cells
+    // from its centre and a neighbour's lens begins 0.64 cells away, so the order of drawing
+    // does not matter.
+    const qreal ratio = devicePixelRatioF();
+    if (g.cell != spriteCell_ || ratio != spriteRatio_) {
+        sprites_.clear();
+        spriteCell_ = g.cell;
+        spriteRatio_ = ratio;
+    }
+    const double half = g.cell * kSpriteExtent / 2;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const double level = Apparent(ShownBrightness(r, c));
-            if (level <= 0.0)
-                continue;
-            const QPointF centre = LedCentre(r, c);
-            QRadialGradient glow(centre, g.cell * 0.62);
-            QColor inner = kGlow;
-            inner.setAlphaF(0.55 * level);
-            QColor outer = kGlow;
-            outer.setAlphaF(0.0);
-            glow.setColorAt(0.45, inner);
-            glow.setColorAt(1.0, outer);
-            painter.setBrush(glow);
-            painter.drawEllipse(centre, g.cell * 0.62, g.cell * 0.62);
+            const int step = static_cast<int>(std::lround(Apparent(ShownBrightness(r, c)) * 255));
+            painter.drawPixmap(LedCentre(r, c) - QPointF(half, half), Sprite(step, g.cell));
         }
     }
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const double level = Apparent(ShownBrightness(r, c));
-            const QPointF centre = LedCentre(r, c);
-            const QColor core = Mix(kLedOff, kLedOn, level);
-            QRadialGradient lens(centre - QPointF(radius * 0.3, radius * 0.3), radius * 1.3);
-            lens.setColorAt(0.0, core.lighter(level > 0 ? 110 : 135));
-            lens.setColorAt(1.0, core.darker(level > 0 ? 105 : 125));
-            painter.setBrush(lens);
-            painter.setPen(QPen(QColor(0, 0, 0, 140), std::max(1.0, g.cell * 0.03)));
-            painter.drawEllipse(centre, radius, radius);
-        }
+}
+
+const QPixmap& LedMatrixView::Sprite(int step, double cell) {
+    auto found = sprites_.find(step);
+    if (found != sprites_.end())
+        return found->second;
+    const double extent = cell * kSpriteExtent;
+    const int pixels = static_cast<int>(std::ceil(extent * spriteRatio_));
+    QPixmap sprite(pixels, pixels);
+    sprite.setDevicePixelRatio(spriteRatio_);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(extent / 2, extent / 2);
+    const double level = step / 255.0;
+    if (step > 0) {
+        QRadialGradient glow(centre, cell * 0.62);
+        QColor inner = kGlow;
+        inner.setAlphaF(0.55 * level);
+        QColor outer = kGlow;
+        outer.setAlphaF(0.0);
+        glow.setColorAt(0.45, inner);
+        glow.setColorAt(1.0, outer);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(glow);
+        painter.drawEllipse(centre, cell * 0.62, cell * 0.62);
     }
+    const double radius = cell * 0.34;
+    const QColor core = Mix(kLedOff, kLedOn, level);
+    QRadialGradient lens(centre - QPointF(radius * 0.3, radius * 0.3), radius * 1.3);
+    lens.setColorAt(0.0, core.lighter(step > 0 ? 110 : 135));
+    lens.setColorAt(1.0, core.darker(step > 0 ? 105 : 125));
+    painter.setBrush(lens);
+    painter.setPen(QPen(QColor(0, 0, 0, 140), std::max(1.0, cell * 0.03)));
+    painter.drawEllipse(centre, radius, radius);
+    painter.end();
+    return sprites_.emplace(step, std::move(sprite)).first->second;
 }
 
 }  // namespace qmx::vboard

@@ -3,8 +3,10 @@
 // auto-breath applied.
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 #include <cstdint>
+#include <unordered_map>
 
 #include "chip_state.h"
 
@@ -38,9 +40,15 @@ private:
         double cell = 0;
     };
     Geometry Layout() const;
+    // The picture of one light at brightness step 0..255 for the current cell size and pixel
+    // ratio, drawn once and kept.
+    const QPixmap& Sprite(int step, double cell);
 
     ChipState chip_;
     std::uint64_t timeUs_ = 0;
+    std::unordered_map<int, QPixmap> sprites_;
+    double spriteCell_ = 0;
+    qreal spriteRatio_ = 0;
 };
 
 }  // namespace qmx::vboard

@@ -22,7 +22,10 @@ int RunBoardWithWindow(BoardServer& server, const BoardOptions& options, int& ar
     }
     QApplication::setApplicationName(QStringLiteral("qmx40xx-virtual-board"));
     QApplication::setDesktopFileName(QStringLiteral("qmx40xx-virtual-board"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("qmx40xx")));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/vboard/qmx40xx-%1.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("qmx40xx"), icon));
 
     BoardWindow window([&server] { return server.MicrosSinceStart(); });
     window.setWindowTitle(QStringLiteral("QMX40XX virtual board \u2013 %1")
