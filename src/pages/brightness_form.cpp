@@ -41,6 +41,8 @@ CBrightnessForm::CBrightnessForm(QWidget* parent) : QWidget(parent) {
     BuildControls();
     SetupBar();
     ResetLoopEnd();
+    // Frames follow each other at the interval, not within the 5 % slack of a coarse timer.
+    playTimer_.setTimerType(Qt::PreciseTimer);
     connect(&playTimer_, &QTimer::timeout, this, &CBrightnessForm::OnTick);
 }
 
