@@ -13,6 +13,7 @@ int CQMX4021App::InitInstance(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qmx40xx"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kovi QMX40XX"));
     QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("qmx40xx"));
     // The tool keeps no settings between runs.
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();

@@ -25,6 +25,18 @@ start_board() {  # options...
 }
 stop_board() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
 
+# The record's reports once it holds the lines expected: qmxctl may exit before the board has taken
+# the last report it wrote (up to 2 s).
+recorded() {  # expected-text -> the record without time stamps
+  local want
+  want=$(printf '%s\n' "$1" | wc -l)
+  for _ in $(seq 40); do
+    [ -f "$dir/record.txt" ] && [ "$(wc -l <"$dir/record.txt")" -ge "$want" ] && break
+    sleep 0.05
+  done
+  cut -d' ' -f2- "$dir/record.txt"
+}
+
 report() {  # bytes... -> the 65-byte report line as the record writes it
   local bytes=("00" "$@")
   while [ ${#bytes[@]} -lt 65 ]; do bytes+=("00"); done
@@ -35,7 +47,7 @@ report() {  # bytes... -> the 65-byte report line as the record writes it
 start_board --arrangement 3
 timeout 20 "$QMXCTL" send "06 00" "05 ff" "0c 02 00 02" >"$dir/out" 2>"$dir/err" || fail "send exit $?: $(cat "$dir/err")"
 expected=$(report 01 01; report 06 00; report 05 FF; report 0C 02 00 02)
-actual=$(cut -d' ' -f2- "$dir/record.txt")
+actual=$(recorded "$expected")
 [ "$actual" = "$expected" ] || fail "record differs:"$'\n'"$actual"
 grep -q "Device is ready to read." "$dir/err" || fail "no ready line"
 stop_board
@@ -64,7 +76,7 @@ rm -f "$dir/record.txt"
 start_board --arrangement 2
 timeout 20 "$QMXCTL" upload --chip 4048 "$pattern" --frame 2 >"$dir/out" 2>"$dir/err" || fail "upload exit $?: $(cat "$dir/err")"
 expected=$(report 01 01; frame_reports 2)
-actual=$(cut -d' ' -f2- "$dir/record.txt")
+actual=$(recorded "$expected")
 [ "$actual" = "$expected" ] || fail "upload record differs:"$'\n'"$actual"
 rm -f "$dir/record.txt"
 stop_board
@@ -72,7 +84,7 @@ start_board --arrangement 2
 timeout 20 "$QMXCTL" play --chip 4048 "$pattern" --interval 1 --loop-end 2 --count 3 >"$dir/out" 2>"$dir/err" || fail "play exit $?: $(cat "$dir/err")"
 [ "$(cat "$dir/out" | tr '\n' ' ')" = "frame 0 frame 1 frame 0 frame 1 " ] || fail "play frames: $(cat "$dir/out")"
 expected=$(report 01 01; frame_reports 0; frame_reports 1; frame_reports 0; frame_reports 1)
-actual=$(cut -d' ' -f2- "$dir/record.txt")
+actual=$(recorded "$expected")
 [ "$actual" = "$expected" ] || fail "play record differs:"$'\n'"$actual"
 stop_board
 
