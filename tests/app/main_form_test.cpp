@@ -1,8 +1,10 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
+
 #include <QStackedWidget>
 #include "abms_form.h"
+#include "hotplug_monitor.h"
 
 #include "app_fixture.h"
 
@@ -34,6 +36,23 @@ TEST_F(AppTest, ConnectTurnsGreenLocksTheChipAndSwitchesAllOn) {
     EXPECT_EQ(PwmValue(0, 0), 255);
     EXPECT_EQ(PwmValue(11, 15), 255);
     EXPECT_EQ(FrameStore().Frame(0, 0)[100], 255);
+}
+
+TEST_F(AppTest, HotplugRemovalAndArrivalSearchAgain) {
+    Connect(1);
+    fake->RemoveDevice(kBoardPath);
+    form->Hotplug()->InjectRemoval();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status() == ConnectStatus::NoDevice; }));
+    EXPECT_TRUE(form->ChipSelector()->isEnabled());
+    EXPECT_EQ(LogEntries().last(), "No device found.");
+    // Another device arriving while the board is absent searches once more and finds nothing.
+    form->Hotplug()->InjectArrival();
+    EXPECT_EQ(LogEntries().count("No device found."), 2);
+    AddBoard();
+    form->Hotplug()->InjectArrival();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status() == ConnectStatus::DevicePresent; }));
+    Answer(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status() == ConnectStatus::Connected; }));
 }
 
 TEST_F(AppTest, BoardReportSelectsItsChip) {
