@@ -28,7 +28,9 @@
 #include "chip_table.h"
 #include "chusb_utils.h"
 #include "command_protocol.h"
+#include "edit_menu.h"
 #include "frame_store.h"
+#include "frame_undo.h"
 #include "hotplug_monitor.h"
 #include "log_pane.h"
 #include "pacing.h"
@@ -122,6 +124,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     tabs_->addTab(secondTab_, QStringLiteral("ABMS Control"));
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { ShowPageForTab(); });
+    editMenu_ = new CEditMenu(this);
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
     connect(hotplug_, &HotplugMonitor::DeviceArrived, this, &CMainForm::OnDeviceArrival);
@@ -262,6 +265,7 @@ void CMainForm::OnChipChanged() {
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(0);
     }
+    editMenu_->OnChipChanged();
     tabs_->repaint();
     ShowPageForTab();
     pwmPage_->ResetLoopEnd();
@@ -401,7 +405,10 @@ void CMainForm::OnLoadData() {
     Link().Log("Loading data...", true, true);
     const QString path = CurrentPrompts().GetOpenFileName(PatternFileRequest());
     if (!path.isEmpty()) {
+        // The whole table is one step of the undo history.
+        editMenu_->History().BeginEdit(QStringLiteral("Load Data"), 0, FRAME_COUNT, 0);
         const PatternResult result = LoadPatternFile(ToPath(path), FrameStore(), CurrentChipType());
+        editMenu_->History().EndEdit();
         if (!result.ok()) {
             QApplication::restoreOverrideCursor();
             CurrentPrompts().ShowMessage(

@@ -20,6 +20,7 @@ namespace qmx {
 class CABMSForm;
 class CAudioControl;
 class CBrightnessForm;
+class CEditMenu;
 class CHUSBUtils;
 class HotplugMonitor;
 enum class ConnectStatus;
@@ -75,6 +76,7 @@ public:
     CBrightnessForm* PwmPage() const { return pwmPage_; }
     CABMSForm* AbmPage() const { return abmPage_; }
     CAudioControl* AudioPage() const { return audioPage_; }
+    CEditMenu* EditMenu() const { return editMenu_; }
     HotplugMonitor* Hotplug() const { return hotplug_; }
 
 protected:
@@ -112,6 +114,7 @@ private:
     CBrightnessForm* pwmPage_ = nullptr;
     CABMSForm* abmPage_ = nullptr;
     CAudioControl* audioPage_ = nullptr;
+    CEditMenu* editMenu_ = nullptr;
 
     ConnectStatus status_;
     int vendorId_ = 0;

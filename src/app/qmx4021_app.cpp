@@ -1,12 +1,29 @@
 #include "qmx4021_app.h"
 
 #include <QApplication>
+#include <iostream>
 
 #include "chusb_utils.h"
 #include "main_form.h"
+#include "single_instance.h"
 #include "status_light.h"
+#include "user_prompts.h"
 
 namespace qmx {
+
+bool ClaimSingleInstance(SingleInstanceLock& lock) {
+    if (lock.TryAcquire()) {
+        if (!lock.Reason().isEmpty())
+            std::cerr << "qmx40xx: running without the one-copy lock: "
+                      << lock.Reason().toStdString() << "\n";
+        return true;
+    }
+    std::cerr << "qmx40xx: " << kAlreadyRunningText << "\n";
+    CurrentPrompts().ShowMessage(QString::fromLatin1(kAlreadyRunningText),
+                                 QStringLiteral("Kovi QMX40XX"), PromptIcon::Information,
+                                 PromptButtons::Ok);
+    return false;
+}
 
 int CQMX4021App::InitInstance(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,6 +32,10 @@ int CQMX4021App::InitInstance(int argc, char** argv) {
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("qmx40xx"));
     // The tool keeps no settings between runs.
+
+    SingleInstanceLock instance;
+    if (!ClaimSingleInstance(instance))
+        return 1;
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();
     int status = 0;

@@ -245,12 +245,14 @@ void CBrightnessForm::RewindFrames() {
 }
 
 void CBrightnessForm::OnAllOn() {
+    emit FrameEditStarting(QStringLiteral("ALL ON"));
     grid_->SetAllColor(ValueToColor(255));
     StoreGridToFrame();
     Link().SendCommand(BuildCommand(CMD_ALL_ON, "00"), true, true, false);
 }
 
 void CBrightnessForm::OnAllOff() {
+    emit FrameEditStarting(QStringLiteral("ALL OFF"));
     grid_->SetAllColor(0);
     StoreGridToFrame();
     Link().SendCommand(BuildCommand(CMD_ALL_OFF, "00"), true, true, false);
@@ -269,6 +271,7 @@ void CBrightnessForm::OnGridSelected() {
         if (dialog.Mode() == CDlgSetting::MODE_8_STEPS) {
             value = kEightStepPwm[static_cast<std::size_t>(std::clamp(value, 0, 8))];
         }
+        emit FrameEditStarting(QStringLiteral("LED Setting"));
         grid_->SetSelectedColor(ValueToColor(value));
         PauseMs(5);
         StoreGridToFrame();
@@ -309,6 +312,7 @@ void CBrightnessForm::MoveUp() {
     const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
     if (rows <= 0 || columns <= 0)
         return;
+    emit FrameEditStarting(QStringLiteral("Move up"));
     for (int r = 0; r <= rows - 2; ++r)
         CopyRow(*grid_, r + 1, r, columns);
     FillRow(*grid_, rows - 1, columns);
@@ -320,6 +324,7 @@ void CBrightnessForm::MoveDown() {
     const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
     if (rows <= 0 || columns <= 0)
         return;
+    emit FrameEditStarting(QStringLiteral("Move down"));
     for (int r = rows - 1; r >= 1; --r)
         CopyRow(*grid_, r - 1, r, columns);
     FillRow(*grid_, 0, columns);
@@ -331,6 +336,7 @@ void CBrightnessForm::MoveLeft() {
     const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
     if (rows <= 0 || columns <= 0)
         return;
+    emit FrameEditStarting(QStringLiteral("Move Left"));
     for (int c = 0; c <= columns - 2; ++c)
         CopyColumn(*grid_, c + 1, c, rows);
     FillColumn(*grid_, columns - 1, rows);
@@ -342,6 +348,7 @@ void CBrightnessForm::MoveRight() {
     const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
     if (rows <= 0 || columns <= 0)
         return;
+    emit FrameEditStarting(QStringLiteral("Move Right"));
     for (int c = columns - 1; c >= 1; --c)
         CopyColumn(*grid_, c - 1, c, rows);
     FillColumn(*grid_, 0, rows);
@@ -398,7 +405,9 @@ void CBrightnessForm::OnNavigation(int item) {
             bar_->update();
             return;
         case ITEM_PASTE:
+            emit FrameEditStarting(QStringLiteral("Paste"));
             store.CopyFrame(CurrentChipType(), store.CopySource(), index);
+            emit FrameStored();
             ShowCurrentFrame();
             return;
         default:

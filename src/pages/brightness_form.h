@@ -67,6 +67,9 @@ public:
     void StopPlayback();
     bool IsPlaying() const { return playing_; }
 
+    // Makes a frame the current one, moves the slider and label quietly, shows and uploads it.
+    void GoToFrame(int frame) { Refresh(frame); }
+
     // Grid cells into the current frame, and the current frame onto the grid (then uploaded).
     void StoreGridToFrame();
     void ShowCurrentFrame();
@@ -94,7 +97,11 @@ public:
     void OnTick();
 
 signals:
-    // The grid's content was stored into the current frame by an edit of the page.
+    // An edit of the current frame is about to change it; name says which ("Move up" ...).
+    // FrameStored follows once the frame holds the result.
+    void FrameEditStarting(const QString& name);
+    // The current frame was changed by an edit of the page: the grid's content stored into it,
+    // or a Paste.
     void FrameStored();
 
 protected:

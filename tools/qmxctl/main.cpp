@@ -10,13 +10,15 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::ostream& out = args.empty() ? std::cerr : std::cout;
         out << "usage: qmxctl SUBCOMMAND [ARGS...]\n"
-            << qmxctl::OfflineUsage() << qmxctl::BoardUsage();
+            << qmxctl::OfflineUsage() << qmxctl::ExportUsage() << qmxctl::BoardUsage();
         return args.empty() ? qmxctl::kExitUsage : qmxctl::kExitOk;
     }
     int status = qmxctl::kExitOk;
     if (qmxctl::RunOfflineCommand(args, status))
         return status;
     if (qmxctl::RunBoardCommand(args, status))
+        return status;
+    if (qmxctl::RunExportCommand(args, status))
         return status;
     std::cerr << "qmxctl: unknown sub-command '" << args[0] << "' (see qmxctl --help)\n";
     return qmxctl::kExitUsage;

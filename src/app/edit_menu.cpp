@@ -1,0 +1,254 @@
+#include "edit_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <algorithm>
+#include <filesystem>
+
+#include "atomic_file.h"
+#include "brightness_form.h"
+#include "c_header_export.h"
+#include "chip_table.h"
+#include "frame_picture.h"
+#include "frame_range_dialog.h"
+#include "frame_store.h"
+#include "frame_undo.h"
+#include "image_import.h"
+#include "main_form.h"
+#include "user_prompts.h"
+
+namespace qmx {
+
+namespace {
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+// Menu text of a frame tool; the history names the step without the accelerator.
+QString ToolMenuText(FrameTool tool) {
+    switch (tool) {
+        case FrameTool::FlipLeftRight:
+            return QStringLiteral("Flip &left-right");
+        case FrameTool::FlipTopBottom:
+            return QStringLiteral("Flip &top-bottom");
+        case FrameTool::Invert:
+            return QStringLiteral("&Invert");
+        case FrameTool::Rotate180:
+            return QStringLiteral("R&otate 180 degrees");
+        case FrameTool::ScrollUp:
+            return QStringLiteral("Scroll &up (wrap around)");
+        case FrameTool::ScrollDown:
+            return QStringLiteral("Scroll &down (wrap around)");
+        case FrameTool::ScrollLeft:
+            return QStringLiteral("Scroll l&eft (wrap around)");
+        case FrameTool::ScrollRight:
+            return QStringLiteral("Scroll &right (wrap around)");
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> CurrentFrameValues() {
+    const auto frame = FrameStore().Frame(CurrentChipType(), FrameStore().CurrentFrame());
+    return {frame.begin(), frame.end()};
+}
+
+}  // namespace
+
+CEditMenu::CEditMenu(CMainForm* window) : QObject(window), window_(window) {
+    history_ = new CFrameHistory(window->PwmPage(), this);
+    undoGroup_.addStack(&history_->Stack());
+
+    menu_ = new QMenu(QStringLiteral("&Edit"), window);
+    undoAction_ = undoGroup_.createUndoAction(menu_, QStringLiteral("&Undo"));
+    undoAction_->setShortcuts(QKeySequence::Undo);
+    redoAction_ = undoGroup_.createRedoAction(menu_, QStringLiteral("&Redo"));
+    redoAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    menu_->addAction(undoAction_);
+    menu_->addAction(redoAction_);
+
+    menu_->addSeparator();
+    for (FrameTool tool : kFrameTools) {
+        if (tool == FrameTool::ScrollUp)
+            menu_->addSeparator();
+        QAction* action = menu_->addAction(ToolMenuText(tool));
+        connect(action, &QAction::triggered, this, [this, tool] { ApplyTool(tool); });
+        toolActions_[tool] = action;
+    }
+    menu_->addSeparator();
+    clearAction_ = menu_->addAction(QStringLiteral("&Clear frames..."));
+    fillAction_ = menu_->addAction(QStringLiteral("&Fill frames..."));
+    connect(clearAction_, &QAction::triggered, this, &CEditMenu::ClearFrames);
+    connect(fillAction_, &QAction::triggered, this, &CEditMenu::FillFrames);
+    menu_->addSeparator();
+    exportHeaderAction_ = menu_->addAction(QStringLiteral("Export as C &header..."));
+    exportPicturesAction_ = menu_->addAction(QStringLiteral("Export &pictures..."));
+    importAction_ = menu_->addAction(QStringLiteral("Import i&mage..."));
+    connect(exportHeaderAction_, &QAction::triggered, this, &CEditMenu::ExportCHeader);
+    connect(exportPicturesAction_, &QAction::triggered, this, &CEditMenu::ExportPictures);
+    connect(importAction_, &QAction::triggered, this, &CEditMenu::ImportImage);
+
+    // Between "&File" and "&Help".
+    const QList<QAction*> menus = window->menuBar()->actions();
+    window->menuBar()->insertMenu(menus.size() > 1 ? menus.at(1) : nullptr, menu_);
+
+    connect(window->Tabs(), &QTabWidget::currentChanged, this, [this](int) { UpdateState(); });
+    window->Tabs()->installEventFilter(this);
+    UpdateState();
+}
+
+bool CEditMenu::eventFilter(QObject* watched, QEvent* event) {
+    // The tabs are disabled while the board runs a mode of its own: no edits then.
+    if (watched == window_->Tabs() && event->type() == QEvent::EnabledChange)
+        UpdateState();
+    return QObject::eventFilter(watched, event);
+}
+
+bool CEditMenu::PwmPageActive() const {
+    return window_->Tabs()->isEnabled() && window_->Tabs()->currentIndex() == 0;
+}
+
+void CEditMenu::UpdateState() {
+    const bool pwm = PwmPageActive();
+    undoGroup_.setActiveStack(pwm ? &history_->Stack() : nullptr);
+    for (auto& [tool, action] : toolActions_)
+        action->setEnabled(pwm);
+    for (QAction* action : {clearAction_, fillAction_, importAction_})
+        action->setEnabled(pwm);
+}
+
+void CEditMenu::OnChipChanged() {
+    history_->SetChipType(CurrentChipType());
+}
+
+int CEditMenu::DefaultFrameCount() const {
+    // The loop end: the frames the playback shows.
+    return std::clamp(window_->PwmPage()->LoopEndSpin()->value(), 1, FRAME_COUNT);
+}
+
+void CEditMenu::Warn(const QString& text, const QString& caption) const {
+    CurrentPrompts().ShowMessage(text, caption, PromptIcon::Warning, PromptButtons::Ok);
+}
+
+void CEditMenu::ApplyTool(FrameTool tool) {
+    if (!PwmPageActive())
+        return;
+    const FrameShape shape = CFrameStore::Shape(CurrentChipType());
+    std::vector<std::uint8_t> values = CurrentFrameValues();
+    ApplyFrameTool(tool, values, shape.rows, shape.columns);
+    const int current = FrameStore().CurrentFrame();
+    history_->Apply(Latin1(FrameToolName(tool)), current, std::move(values), current);
+}
+
+void CEditMenu::ClearFrames() {
+    if (!PwmPageActive())
+        return;
+    const int current = FrameStore().CurrentFrame();
+    CFrameRangeDialog dialog(QStringLiteral("Clear frames"),
+                             QStringLiteral("Set every LED of these frames to 0:"), current + 1,
+                             current + 1, window_);
+    if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted)
+        return;
+    const auto perFrame =
+        static_cast<std::size_t>(CFrameStore::Shape(CurrentChipType()).valuesPerFrame);
+    history_->Apply(
+        QStringLiteral("Clear frames"), dialog.From() - 1,
+        std::vector<std::uint8_t>(perFrame * static_cast<std::size_t>(dialog.Count()), 0), current);
+}
+
+void CEditMenu::FillFrames() {
+    if (!PwmPageActive())
+        return;
+    const int current = FrameStore().CurrentFrame();
+    CFrameRangeDialog dialog(QStringLiteral("Fill frames"),
+                             QStringLiteral("Copy Frame# %1 onto these frames:").arg(current + 1),
+                             current + 1, DefaultFrameCount(), window_);
+    if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted)
+        return;
+    const std::vector<std::uint8_t> frame = CurrentFrameValues();
+    std::vector<std::uint8_t> values;
+    values.reserve(frame.size() * static_cast<std::size_t>(dialog.Count()));
+    for (int i = 0; i < dialog.Count(); ++i)
+        values.insert(values.end(), frame.begin(), frame.end());
+    history_->Apply(QStringLiteral("Fill frames"), dialog.From() - 1, std::move(values), current);
+}
+
+void CEditMenu::ExportCHeader() {
+    const int chipType = CurrentChipType();
+    CFrameRangeDialog dialog(QStringLiteral("Export as C header"),
+                             QStringLiteral("Frames from Frame# 1 on:"), DefaultFrameCount(),
+                             window_);
+    if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted)
+        return;
+    FileDialogRequest request;
+    request.caption = QStringLiteral("Export as C header");
+    request.initialName = QStringLiteral("qmx%1_frames.h").arg(Latin1(Chip(chipType).model));
+    request.filter = QStringLiteral("C header (*.h);;All files (*)");
+    request.defaultSuffix = QStringLiteral("h");
+    const QString path = CurrentPrompts().GetSaveFileName(request);
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!WriteFileAtomically(std::filesystem::path(path.toStdU16String()),
+                             FormatCHeader(FrameStore(), chipType, dialog.Count()), error)) {
+        Warn(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(error)),
+             QStringLiteral("Export as C header"));
+    }
+}
+
+void CEditMenu::ExportPictures() {
+    const int chipType = CurrentChipType();
+    CFrameRangeDialog dialog(QStringLiteral("Export pictures"),
+                             QStringLiteral("Frames from Frame# 1 on:"), DefaultFrameCount(),
+                             window_);
+    if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted)
+        return;
+    FileDialogRequest request;
+    request.caption = QStringLiteral("Export pictures (overview; the frames go beside it)");
+    request.initialName = QStringLiteral("qmx%1_frames.png").arg(Latin1(Chip(chipType).model));
+    request.filter = QStringLiteral("PNG picture (*.png)");
+    request.defaultSuffix = QStringLiteral("png");
+    const QString path = CurrentPrompts().GetSaveFileName(request);
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool written = WriteFramePictures(FrameStore(), chipType, dialog.Count(), path, error);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        Warn(error, QStringLiteral("Export pictures"));
+}
+
+void CEditMenu::ImportImage() {
+    if (!PwmPageActive())
+        return;
+    FileDialogRequest request;
+    request.caption = QStringLiteral("Import image");
+    request.filter = QStringLiteral("Pictures (*.png *.bmp *.jpg *.jpeg *.gif);;All files (*)");
+    request.confirmOverwrite = false;
+    const QString path = CurrentPrompts().GetOpenFileName(request);
+    if (path.isEmpty())
+        return;
+    const int chipType = CurrentChipType();
+    const FrameShape shape = CFrameStore::Shape(chipType);
+    const int current = FrameStore().CurrentFrame();
+    const PictureFrames pictures =
+        ReadPictureFrames(path, shape.rows, shape.columns, FRAME_COUNT - current);
+    if (pictures.frames.empty()) {
+        Warn(QStringLiteral("Cannot read the picture %1: %2").arg(path, pictures.error),
+             QStringLiteral("Import image"));
+        return;
+    }
+    std::vector<std::uint8_t> values;
+    for (const auto& frame : pictures.frames)
+        values.insert(values.end(), frame.begin(), frame.end());
+    history_->Apply(QStringLiteral("Import image"), current, std::move(values), current);
+}
+
+}  // namespace qmx

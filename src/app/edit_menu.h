@@ -1,0 +1,76 @@
+// The "&Edit" menu of the main window: undo and redo of frame edits, whole-frame tools, clearing
+// and filling ranges of frames, export of frames as a C header or as pictures, and import of a
+// picture into frames. Every change of frames goes through the frame history, so it can be
+// undone, and reaches the board only through the PWM page's upload of the current frame.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUndoGroup>
+#include <map>
+
+#include "frame_tools.h"
+
+class QAction;
+class QMenu;
+
+namespace qmx {
+
+class CFrameHistory;
+class CMainForm;
+
+class CEditMenu : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the menu and puts it between "&File" and "&Help" of the window's menu bar.
+    explicit CEditMenu(CMainForm* window);
+
+    QMenu* Menu() const { return menu_; }
+    CFrameHistory& History() const { return *history_; }
+    QUndoGroup& Undo() { return undoGroup_; }
+    QAction* UndoAction() const { return undoAction_; }
+    QAction* RedoAction() const { return redoAction_; }
+    QAction* ToolAction(FrameTool tool) const { return toolActions_.at(tool); }
+    QAction* ClearAction() const { return clearAction_; }
+    QAction* FillAction() const { return fillAction_; }
+    QAction* ExportHeaderAction() const { return exportHeaderAction_; }
+    QAction* ExportPicturesAction() const { return exportPicturesAction_; }
+    QAction* ImportAction() const { return importAction_; }
+
+    // The chip type changed: the history of another chip type is dropped.
+    void OnChipChanged();
+
+    // The menu commands.
+    void ApplyTool(FrameTool tool);
+    void ClearFrames();
+    void FillFrames();
+    void ExportCHeader();
+    void ExportPictures();
+    void ImportImage();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Which history Undo and Redo follow and which commands are open, after the page shown.
+    void UpdateState();
+    bool PwmPageActive() const;
+    int DefaultFrameCount() const;
+    void Warn(const QString& text, const QString& caption) const;
+
+    CMainForm* window_;
+    QMenu* menu_ = nullptr;
+    CFrameHistory* history_ = nullptr;
+    QUndoGroup undoGroup_;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    std::map<FrameTool, QAction*> toolActions_;
+    QAction* clearAction_ = nullptr;
+    QAction* fillAction_ = nullptr;
+    QAction* exportHeaderAction_ = nullptr;
+    QAction* exportPicturesAction_ = nullptr;
+    QAction* importAction_ = nullptr;
+};
+
+}  // namespace qmx
