@@ -1,0 +1,206 @@
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "c_header_export.h"
+#include "editor_fixture.h"
+#include "frame_picture.h"
+#include "frame_range_dialog.h"
+
+namespace qmx::test {
+namespace {
+
+using EditMenuTest = EditorTest;
+
+// Answers the next range dialog with frame numbers from..to (count dialogs: to only).
+void AnswerRange(ScriptedUserPrompts& prompts, int from, int to) {
+    prompts.SetModalHandler([from, to](QDialog& dialog) {
+        auto& range = static_cast<CFrameRangeDialog&>(dialog);
+        if (range.FromSpin() != nullptr)
+            range.FromSpin()->setValue(from);
+        range.ToSpin()->setValue(to);
+        return int(QDialog::Accepted);
+    });
+}
+
+TEST_F(EditMenuTest, EditMenuSitsBetweenFileAndHelp) {
+    QStringList menus;
+    for (QAction* action : form->menuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Help"}));
+    QStringList items;
+    for (QAction* action : Edit().Menu()->actions()) {
+        if (!action->isSeparator())
+            items << action->text();
+    }
+    EXPECT_EQ(items,
+              QStringList({"&Undo", "&Redo", "Flip &left-right", "Flip &top-bottom", "&Invert",
+                           "R&otate 180 degrees", "Scroll &up (wrap around)",
+                           "Scroll &down (wrap around)", "Scroll l&eft (wrap around)",
+                           "Scroll &right (wrap around)", "&Clear frames...", "&Fill frames...",
+                           "Export as C &header...", "Export &pictures...", "Import i&mage..."}));
+}
+
+TEST_F(EditMenuTest, ToolsChangeTheCurrentFrameStoreShowAndUploadIt) {
+    Connect(5);  // 4021, 9 x 16
+    for (FrameTool tool : kFrameTools) {
+        SCOPED_TRACE(std::string(FrameToolName(tool)));
+        FillPattern(4, 4, 1);
+        ShowFrame(4);
+        Values expected = FrameValues(4);
+        ApplyFrameTool(tool, expected, 9, 16);
+        const Values before = FrameValues(4);
+        Edit().ToolAction(tool)->trigger();
+        EXPECT_EQ(FrameValues(4), expected);
+        ExpectShownAndUploaded(4);
+        EXPECT_EQ(Stack().undoText(), QString::fromLatin1(FrameToolName(tool).data()));
+        Stack().undo();
+        EXPECT_EQ(FrameValues(4), before);
+        ExpectShownAndUploaded(4);
+    }
+    // Scrolling wraps: row 0 comes back at the bottom; the move still drops it.
+    FillPattern(4, 4, 1);
+    ShowFrame(4);
+    Edit().ToolAction(FrameTool::ScrollUp)->trigger();
+    EXPECT_EQ(PwmValue(8, 0), 1);
+    Pwm().MoveUp();
+    EXPECT_EQ(PwmValue(8, 0), 0);
+}
+
+TEST_F(EditMenuTest, ClearAndFillRangesAsOneStepEach) {
+    Connect(1);
+    for (int f = 0; f < 12; ++f)
+        FillPattern(0, f, f + 1);
+    const std::vector<std::uint8_t> start(FrameStore().Table(0).begin(),
+                                          FrameStore().Table(0).end());
+    ShowFrame(1);
+    // Fill frames# 7 to 9 (indexes 6 to 8) with frame# 2.
+    AnswerRange(prompts, 9, 7);  // given backwards: the dialog orders them
+    Edit().FillAction()->trigger();
+    for (int f = 0; f < 12; ++f) {
+        const Values expected = (f >= 6 && f <= 8) ? FrameValues(1) : [&] {
+            Values v(start.begin() + f * 192, start.begin() + (f + 1) * 192);
+            return v;
+        }();
+        EXPECT_EQ(FrameValues(f), expected) << f;
+    }
+    ExpectShownAndUploaded(1);
+    // Clear frames# 3 to 4 (indexes 2 and 3).
+    AnswerRange(prompts, 3, 4);
+    Edit().ClearAction()->trigger();
+    EXPECT_EQ(FrameValues(2), Values(192, 0));
+    EXPECT_EQ(FrameValues(3), Values(192, 0));
+    EXPECT_NE(FrameValues(4), Values(192, 0));
+    EXPECT_EQ(Stack().undoText(), "Clear frames");
+    ShowFrame(1);
+    Stack().undo();
+    ShowFrame(1);
+    Stack().undo();
+    EXPECT_TRUE(std::ranges::equal(FrameStore().Table(0), start));
+    ExpectShownAndUploaded(1);
+
+    // Cancel changes nothing; the range dialog offers the current frame for Clear.
+    prompts.SetModalHandler([](QDialog& dialog) {
+        auto& range = static_cast<CFrameRangeDialog&>(dialog);
+        EXPECT_EQ(range.From(), 2);
+        EXPECT_EQ(range.To(), 2);
+        return int(QDialog::Rejected);
+    });
+    const int steps = Stack().count();
+    Edit().ClearAction()->trigger();
+    EXPECT_EQ(Stack().count(), steps);
+    EXPECT_TRUE(std::ranges::equal(FrameStore().Table(0), start));
+}
+
+TEST_F(EditMenuTest, ExportsTheFramesAskedForAsHeaderAndPictures) {
+    Connect(2);  // 4048, 12 x 8
+    FillPattern(1, 0, 1);
+    FillPattern(1, 1, 2);
+    FillPattern(1, 2, 3);
+    QTemporaryDir dir;
+    prompts.SetModalHandler([](QDialog& dialog) {
+        auto& range = static_cast<CFrameRangeDialog&>(dialog);
+        EXPECT_EQ(range.To(), 399);  // the loop end
+        range.ToSpin()->setValue(2);
+        return int(QDialog::Accepted);
+    });
+    prompts.QueueFileName(dir.filePath("frames.h"));
+    Edit().ExportHeaderAction()->trigger();
+    QFile header(dir.filePath("frames.h"));
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    EXPECT_EQ(header.readAll().toStdString(), FormatCHeader(FrameStore(), 1, 2));
+    EXPECT_EQ(prompts.FileRequests().back().request.initialName, "qmx4048_frames.h");
+
+    prompts.QueueFileName(dir.filePath("frames.png"));
+    Edit().ExportPicturesAction()->trigger();
+    const QImage frame0(dir.filePath("frames-000.png"));
+    const QImage frame1(dir.filePath("frames-001.png"));
+    const QImage sheet(dir.filePath("frames.png"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("frames-002.png")));
+    ASSERT_FALSE(frame0.isNull());
+    EXPECT_EQ(frame0, RenderFramePicture(FrameStore().Frame(1, 0), 12, 8));
+    EXPECT_EQ(frame1.size(), frame0.size());
+    EXPECT_EQ(sheet.size(), QSize(2 * frame0.width(), frame0.height()));
+    Settle();
+    EXPECT_TRUE(WrittenTexts().isEmpty());  // exports send nothing
+}
+
+// A picture twice the matrix size: the left half white, the right half black.
+QImage TwoColourPicture(int rows, int columns) {
+    QImage picture(2 * columns, 2 * rows, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter(&picture).fillRect(0, 0, columns, 2 * rows, Qt::white);
+    return picture;
+}
+
+TEST_F(EditMenuTest, ImportsAPictureIntoTheCurrentFrameAsOneStep) {
+    Connect(1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("half.png");
+    ASSERT_TRUE(TwoColourPicture(12, 16).save(path));
+    FillPattern(0, 6, 1);
+    FillPattern(0, 7, 2);
+    const Values before6 = FrameValues(6);
+    const Values before7 = FrameValues(7);
+    ShowFrame(6);
+    prompts.QueueFileName(path);
+    Edit().ImportAction()->trigger();
+    Values expected;
+    for (int r = 0; r < 12; ++r) {
+        for (int c = 0; c < 16; ++c)
+            expected.push_back(c < 8 ? 255 : 0);
+    }
+    EXPECT_EQ(FrameValues(6), expected);
+    EXPECT_EQ(FrameValues(7), before7);
+    ExpectShownAndUploaded(6);
+    EXPECT_EQ(Stack().undoText(), "Import image");
+    Stack().undo();
+    EXPECT_EQ(FrameValues(6), before6);
+}
+
+TEST_F(EditMenuTest, APictureQtCannotReadGivesAMessageAndChangesNothing) {
+    Connect(1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a picture");
+    file.close();
+    FillPattern(0, 0, 1);
+    const Values before = FrameValues(0);
+    const int steps = Stack().count();
+    prompts.QueueFileName(path);
+    Edit().ImportAction()->trigger();
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_TRUE(prompts.Messages()[0].text.startsWith("Cannot read the picture " + path + ": "))
+        << prompts.Messages()[0].text.toStdString();
+    EXPECT_GT(prompts.Messages()[0].text.size(), ("Cannot read the picture " + path + ": ").size());
+    EXPECT_EQ(FrameValues(0), before);
+    EXPECT_EQ(Stack().count(), steps);
+}
+
+}  // namespace
+}  // namespace qmx::test
