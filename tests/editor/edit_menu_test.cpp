@@ -9,6 +9,7 @@
 #include "editor_fixture.h"
 #include "frame_picture.h"
 #include "frame_range_dialog.h"
+#include "two_frame_gif.h"
 
 namespace qmx::test {
 namespace {
@@ -179,6 +180,28 @@ TEST_F(EditMenuTest, ImportsAPictureIntoTheCurrentFrameAsOneStep) {
     EXPECT_EQ(Stack().undoText(), "Import image");
     Stack().undo();
     EXPECT_EQ(FrameValues(6), before6);
+}
+
+TEST_F(EditMenuTest, AGifFillsOneFramePerPictureUpToTheLastFrame) {
+    Connect(1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two.gif");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TwoFrameGif());
+    file.close();
+    FillPattern(0, 397, 1);
+    ShowFrame(398);
+    prompts.QueueFileName(path);
+    Edit().ImportAction()->trigger();
+    EXPECT_EQ(FrameValues(398), Values(192, 255));
+    EXPECT_EQ(FrameValues(399), Values(192, 0));
+    EXPECT_EQ(FrameValues(397)[0], 1);
+    ExpectShownAndUploaded(398);
+    ShowFrame(399);
+    prompts.QueueFileName(path);
+    Edit().ImportAction()->trigger();  // room for the first picture only
+    EXPECT_EQ(FrameValues(399), Values(192, 255));
 }
 
 TEST_F(EditMenuTest, APictureQtCannotReadGivesAMessageAndChangesNothing) {

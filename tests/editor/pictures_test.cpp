@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -8,6 +9,7 @@
 
 #include "frame_picture.h"
 #include "image_import.h"
+#include "two_frame_gif.h"
 
 namespace qmx {
 namespace {
@@ -78,6 +80,20 @@ TEST(ImageImport, ReadsEveryFormatQtKnowsAndSaysWhyOtherwise) {
     const PictureFrames missing = ReadPictureFrames(dir.filePath("none.png"), 12, 16, 400);
     EXPECT_TRUE(missing.frames.empty());
     EXPECT_FALSE(missing.error.isEmpty());
+}
+
+TEST(ImageImport, EachFrameOfAGifUpToTheRoomLeft) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two.gif");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::TwoFrameGif());
+    file.close();
+    const PictureFrames both = ReadPictureFrames(path, 3, 4, 400);
+    ASSERT_EQ(both.frames.size(), 2u);
+    EXPECT_EQ(both.frames[0], std::vector<std::uint8_t>(12, 255));
+    EXPECT_EQ(both.frames[1], std::vector<std::uint8_t>(12, 0));
+    EXPECT_EQ(ReadPictureFrames(path, 3, 4, 1).frames.size(), 1u);
 }
 
 }  // namespace
