@@ -1,11 +1,13 @@
 #include "abm_loop_time_box.h"
 
+#include <QLineEdit>
+
 namespace qmx {
 
 AbmLoopTimeBox::AbmLoopTimeBox(QWidget* parent) : QSpinBox(parent) {
     setRange(0, 255);
-    setKeyboardTracking(true);
-    // Leaving the field with text that is no position shows the last valid position again.
+    // The position moves only when the field is read, not with every typed character.
+    setKeyboardTracking(false);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
 }
 
@@ -22,6 +24,11 @@ int AbmLoopTimeBox::ParsePosition(const QString& text) {
             return -1;
     }
     return number;
+}
+
+int AbmLoopTimeBox::Position() const {
+    const int typed = ParsePosition(lineEdit()->text());
+    return typed >= 0 ? typed : value();
 }
 
 QValidator::State AbmLoopTimeBox::validate(QString& input, int&) const {

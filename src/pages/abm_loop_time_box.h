@@ -1,7 +1,7 @@
 // The Loop Time field of the ABM page: an edit with its up-down control, range 0 to 255. Any text
-// may be typed; the position (value()) follows the text only while it is a whole number in the
-// range, so a field holding anything else still stands for its last valid position. The arrows
-// step from that position.
+// may be typed. Position() is the number in the field when it holds a whole number in the range,
+// else the last valid position: the one last set, stepped to, or taken from the field on Enter or
+// when the field lost the focus (a field left with no valid number shows that position again).
 #pragma once
 
 #include <QSpinBox>
@@ -13,6 +13,8 @@ class AbmLoopTimeBox : public QSpinBox {
 
 public:
     explicit AbmLoopTimeBox(QWidget* parent = nullptr);
+
+    int Position() const;
 
     // The number a text stands for when it is a whole number 0 to 255, else -1.
     static int ParsePosition(const QString& text);

@@ -144,10 +144,6 @@ CHUSBUtils& CABMSForm::Link() const {
     return link_ != nullptr ? *link_ : *CHUSBUtils::GetInstance();
 }
 
-QSpinBox* CABMSForm::LoopTimeBox(int abm) const {
-    return loopTimes_[abm];
-}
-
 std::array<ColorRef, 3> CABMSForm::AbmColors() const {
     return {labels_[0]->GetColor(), labels_[1]->GetColor(), labels_[2]->GetColor()};
 }
@@ -182,7 +178,7 @@ AbmParameters CABMSForm::Parameters() const {
         for (int column = 0; column < LIST_COLUMNS; ++column) {
             values[n++] = std::max(lists_[abm][column]->currentIndex(), 0);
         }
-        values[n++] = loopTimes_[abm]->value();
+        values[n++] = loopTimes_[abm]->Position();
     }
     return values;
 }

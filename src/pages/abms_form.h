@@ -13,7 +13,6 @@
 class QComboBox;
 class QKeyEvent;
 class QPushButton;
-class QSpinBox;
 
 namespace qmx {
 
@@ -69,7 +68,7 @@ public:
     CColorGrid* Grid() const { return grid_; }
     CColorLabel* ColorLabel(int abm) const { return labels_[abm]; }
     QComboBox* ParameterList(int abm, int column) const { return lists_[abm][column]; }
-    QSpinBox* LoopTimeBox(int abm) const;
+    AbmLoopTimeBox* LoopTimeBox(int abm) const { return loopTimes_[abm]; }
     QPushButton* StartButton() const { return start_; }
     QPushButton* ClearButton() const { return clear_; }
     QPushButton* ResetButton() const { return reset_; }
