@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "abm_undo.h"
+#include "abms_form.h"
 #include "atomic_file.h"
 #include "brightness_form.h"
 #include "c_header_export.h"
@@ -63,6 +65,8 @@ std::vector<std::uint8_t> CurrentFrameValues() {
 CEditMenu::CEditMenu(CMainForm* window) : QObject(window), window_(window) {
     history_ = new CFrameHistory(window->PwmPage(), this);
     undoGroup_.addStack(&history_->Stack());
+    abmHistory_ = new CAbmHistory(window->AbmPage(), this);
+    undoGroup_.addStack(&abmHistory_->Stack());
 
     menu_ = new QMenu(QStringLiteral("&Edit"), window);
     undoAction_ = undoGroup_.createUndoAction(menu_, QStringLiteral("&Undo"));
@@ -116,7 +120,10 @@ bool CEditMenu::PwmPageActive() const {
 
 void CEditMenu::UpdateState() {
     const bool pwm = PwmPageActive();
-    undoGroup_.setActiveStack(pwm ? &history_->Stack() : nullptr);
+    // The second tab holds the ABM page except for the audio chips.
+    const bool abm = window_->Tabs()->isEnabled() && window_->Tabs()->currentIndex() == 1 &&
+                     Chip(CurrentChipType()).secondTab == SecondTab::Abm;
+    undoGroup_.setActiveStack(pwm ? &history_->Stack() : abm ? &abmHistory_->Stack() : nullptr);
     for (auto& [tool, action] : toolActions_)
         action->setEnabled(pwm);
     for (QAction* action : {clearAction_, fillAction_, importAction_})
@@ -125,6 +132,8 @@ void CEditMenu::UpdateState() {
 
 void CEditMenu::OnChipChanged() {
     history_->SetChipType(CurrentChipType());
+    abmHistory_->Clear();
+    UpdateState();
 }
 
 int CEditMenu::DefaultFrameCount() const {

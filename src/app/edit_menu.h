@@ -1,4 +1,5 @@
-// The "&Edit" menu of the main window: undo and redo of frame edits, whole-frame tools, clearing
+// The "&Edit" menu of the main window: undo and redo of frame edits (and on the ABM page of mode
+// assignments and Reset), whole-frame tools, clearing
 // and filling ranges of frames, export of frames as a C header or as pictures, and import of a
 // picture into frames. Every change of frames goes through the frame history, so it can be
 // undone, and reaches the board only through the PWM page's upload of the current frame.
@@ -16,6 +17,7 @@ class QMenu;
 
 namespace qmx {
 
+class CAbmHistory;
 class CFrameHistory;
 class CMainForm;
 
@@ -28,6 +30,7 @@ public:
 
     QMenu* Menu() const { return menu_; }
     CFrameHistory& History() const { return *history_; }
+    CAbmHistory& AbmHistory() const { return *abmHistory_; }
     QUndoGroup& Undo() { return undoGroup_; }
     QAction* UndoAction() const { return undoAction_; }
     QAction* RedoAction() const { return redoAction_; }
@@ -62,6 +65,7 @@ private:
     CMainForm* window_;
     QMenu* menu_ = nullptr;
     CFrameHistory* history_ = nullptr;
+    CAbmHistory* abmHistory_ = nullptr;
     QUndoGroup undoGroup_;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

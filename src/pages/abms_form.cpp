@@ -196,8 +196,10 @@ void CABMSForm::OnClear() {
 }
 
 void CABMSForm::OnReset() {
+    emit ModeEditStarting(QStringLiteral("Reset"));
     LoadDefaultParameters();
     grid_->SetAllColor(0);
+    emit ModesEdited();
     Link().SendCommand(BuildCommand(CMD_ABM_RESET, ""), true, true, false);
 }
 
@@ -227,7 +229,9 @@ void CABMSForm::OnGridSelected() {
     CABMSSetting dialog;
     if (CurrentPrompts().RunModal(dialog) == QDialog::Accepted) {
         const int mode = dialog.Result();
+        emit ModeEditStarting(QStringLiteral("Assign mode"));
         grid_->SetSelectedColor(mode == LED_MODE_PWM ? ColorRef{0} : labels_[mode - 1]->GetColor());
+        emit ModesEdited();
         UpdateModeTable();
         SendModeTable();
     }

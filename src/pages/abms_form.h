@@ -73,6 +73,12 @@ public:
     QPushButton* ClearButton() const { return clear_; }
     QPushButton* ResetButton() const { return reset_; }
 
+signals:
+    // A mode assignment or Reset is about to change the LEDs' modes ("Assign mode", "Reset");
+    // ModesEdited follows once the grid shows the result.
+    void ModeEditStarting(const QString& name);
+    void ModesEdited();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -54,10 +54,11 @@ protected:
         return values;
     }
 
-    // The reports of one upload of the current frame, in the form WrittenTexts gives.
-    static QStringList ExpectedUpload() {
+    // The reports of one upload of the current frame (or of another data command), in the form
+    // WrittenTexts gives.
+    static QStringList ExpectedUpload(int code = DATA_CODE_PWM_FRAME) {
         QStringList texts;
-        for (const std::string& text : BuildDataCommands(DATA_CODE_PWM_FRAME)) {
+        for (const std::string& text : BuildDataCommands(code)) {
             QStringList tokens = QString::fromStdString(text).toLower().split(QLatin1Char(' '));
             while (tokens.size() > 2 && tokens.last() == QLatin1String("00"))
                 tokens.removeLast();
