@@ -110,9 +110,10 @@ CAudioControl::CAudioControl(QWidget* parent) : QWidget(parent) {
     adcLayout->addWidget(rateText);
     adcLayout->addLayout(sampleRow);
 
-    // Group widths as on the original page; the rest of the page stays empty.
-    audioGroup->setFixedWidth(440);
-    adcGroup->setFixedWidth(440);
+    // Both groups as wide as the gain scale needs; the rest of the page stays empty.
+    const int groupWidth = std::max(440, scale_->sizeHint().width() + 40);
+    audioGroup->setFixedWidth(groupWidth);
+    adcGroup->setFixedWidth(groupWidth);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(switches_[AUDIO_ENABLE]);
     layout->addWidget(switches_[FRAME_AUDIO_ENABLE]);
