@@ -34,6 +34,7 @@
 #include "hotplug_monitor.h"
 #include "log_pane.h"
 #include "pacing.h"
+#include "page_keys.h"
 #include "pattern_file.h"
 #include "status_light.h"
 #include "user_prompts.h"
@@ -389,12 +390,8 @@ bool CMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainForm::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape never close or default anything.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-        event->key() == Qt::Key_Escape) {
-        event->accept();
+    if (SwallowEnterAndEscape(event))
         return;
-    }
     QMainWindow::keyPressEvent(event);
 }
 

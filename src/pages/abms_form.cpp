@@ -20,6 +20,7 @@
 #include "command_protocol.h"
 #include "data_commands.h"
 #include "pacing.h"
+#include "page_keys.h"
 #include "user_prompts.h"
 
 namespace qmx {
@@ -260,12 +261,8 @@ void CABMSForm::SendModeTable() {
 }
 
 void CABMSForm::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape neither close nor hide the page.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-        event->key() == Qt::Key_Escape) {
-        event->accept();
+    if (SwallowEnterAndEscape(event))
         return;
-    }
     QWidget::keyPressEvent(event);
 }
 

@@ -19,6 +19,7 @@
 #include "audio_sample_time_box.h"
 #include "chusb_utils.h"
 #include "command_protocol.h"
+#include "page_keys.h"
 #include "user_prompts.h"
 
 namespace qmx {
@@ -174,12 +175,8 @@ void CAudioControl::OnSampleTimeStep(int newPosition) {
 }
 
 void CAudioControl::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape neither close nor hide the page.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-        event->key() == Qt::Key_Escape) {
-        event->accept();
+    if (SwallowEnterAndEscape(event))
         return;
-    }
     QWidget::keyPressEvent(event);
 }
 

@@ -22,6 +22,7 @@
 #include "frame_store.h"
 #include "led_setting_dialog.h"
 #include "pacing.h"
+#include "page_keys.h"
 #include "search_bar.h"
 #include "updown_spin_box.h"
 
@@ -280,78 +281,44 @@ void CBrightnessForm::OnGridSelected() {
     grid_->ClearSelection();
 }
 
-namespace {
-
-// Copies the colours of one row or column onto another.
-void CopyRow(CColorGrid& grid, int from, int to, int columns) {
-    for (int c = 0; c < columns; ++c) {
-        grid.GetRow(to).GetCell(c).SetColor(grid.GetRow(from).GetCell(c).GetColor());
-    }
-}
-
-void FillRow(CColorGrid& grid, int row, int columns) {
-    for (int c = 0; c < columns; ++c)
-        grid.GetRow(row).GetCell(c).SetColor(0);
-}
-
-void CopyColumn(CColorGrid& grid, int from, int to, int rows) {
-    for (int r = 0; r < rows; ++r) {
-        grid.GetRow(r).GetCell(to).SetColor(grid.GetRow(r).GetCell(from).GetColor());
-    }
-}
-
-void FillColumn(CColorGrid& grid, int column, int rows) {
-    for (int r = 0; r < rows; ++r)
-        grid.GetRow(r).GetCell(column).SetColor(0);
-}
-
-}  // namespace
-
 void CBrightnessForm::MoveUp() {
-    const int rows = grid_->RowCount();
-    const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
-    if (rows <= 0 || columns <= 0)
-        return;
-    emit FrameEditStarting(QStringLiteral("Move up"));
-    for (int r = 0; r <= rows - 2; ++r)
-        CopyRow(*grid_, r + 1, r, columns);
-    FillRow(*grid_, rows - 1, columns);
-    AfterMove();
+    ShiftGrid(-1, 0, QStringLiteral("Move up"));
 }
-
 void CBrightnessForm::MoveDown() {
-    const int rows = grid_->RowCount();
-    const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
-    if (rows <= 0 || columns <= 0)
-        return;
-    emit FrameEditStarting(QStringLiteral("Move down"));
-    for (int r = rows - 1; r >= 1; --r)
-        CopyRow(*grid_, r - 1, r, columns);
-    FillRow(*grid_, 0, columns);
-    AfterMove();
+    ShiftGrid(1, 0, QStringLiteral("Move down"));
 }
-
 void CBrightnessForm::MoveLeft() {
-    const int rows = grid_->RowCount();
-    const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
-    if (rows <= 0 || columns <= 0)
-        return;
-    emit FrameEditStarting(QStringLiteral("Move Left"));
-    for (int c = 0; c <= columns - 2; ++c)
-        CopyColumn(*grid_, c + 1, c, rows);
-    FillColumn(*grid_, columns - 1, rows);
-    AfterMove();
+    ShiftGrid(0, -1, QStringLiteral("Move Left"));
+}
+void CBrightnessForm::MoveRight() {
+    ShiftGrid(0, 1, QStringLiteral("Move Right"));
 }
 
-void CBrightnessForm::MoveRight() {
+void CBrightnessForm::ShiftGrid(int rowStep, int columnStep, const QString& editName) {
+    // Rows of the grid and cells of its row 0; an empty grid does nothing.
     const int rows = grid_->RowCount();
     const int columns = rows > 0 ? grid_->GetRow(0).CellCount() : 0;
     if (rows <= 0 || columns <= 0)
         return;
-    emit FrameEditStarting(QStringLiteral("Move Right"));
-    for (int c = columns - 1; c >= 1; --c)
-        CopyColumn(*grid_, c - 1, c, rows);
-    FillColumn(*grid_, 0, rows);
+    emit FrameEditStarting(editName);
+    std::vector<ColorRef> before(static_cast<std::size_t>(rows * columns));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            before[static_cast<std::size_t>(r * columns + c)] =
+                grid_->GetRow(r).GetCell(c).GetColor();
+        }
+    }
+    // Without wrap-around: what is shifted out is lost, the vacated row or column goes dark.
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int fromRow = r - rowStep;
+            const int fromColumn = c - columnStep;
+            const bool inside =
+                fromRow >= 0 && fromRow < rows && fromColumn >= 0 && fromColumn < columns;
+            grid_->GetRow(r).GetCell(c).SetColor(
+                inside ? before[static_cast<std::size_t>(fromRow * columns + fromColumn)] : 0);
+        }
+    }
     AfterMove();
 }
 
@@ -470,12 +437,8 @@ void CBrightnessForm::OnTick() {
 }
 
 void CBrightnessForm::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape neither close the page nor press a button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-        event->key() == Qt::Key_Escape) {
-        event->accept();
+    if (SwallowEnterAndEscape(event))
         return;
-    }
     QWidget::keyPressEvent(event);
 }
 

@@ -115,6 +115,8 @@ private:
     void Refresh(int frame);
     void SetSliderQuietly(int position);
     void SetNavigationEnabled(bool enabled);
+    // Shifts the cell colours by one row or column (steps -1, 0 or 1).
+    void ShiftGrid(int rowStep, int columnStep, const QString& editName);
     void AfterMove();
     CHUSBUtils& Link() const;
 
