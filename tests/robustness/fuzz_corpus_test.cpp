@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "fuzz_checks.h"
+#ifdef QMX_FUZZ_LINK
+#include "input_report_check.h"
+#endif
 
 namespace qmx::fuzz {
 namespace {
@@ -37,6 +40,12 @@ TEST(FuzzCorpus, PatternReader) {
 TEST(FuzzCorpus, HexText) {
     ReplayCorpus("hex_text", CheckHexTextInput);
 }
+
+#ifdef QMX_FUZZ_LINK
+TEST(FuzzCorpus, InputReports) {
+    ReplayCorpus("input_report", CheckInputReports);
+}
+#endif
 
 }  // namespace
 }  // namespace qmx::fuzz
