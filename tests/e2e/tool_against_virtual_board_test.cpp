@@ -4,10 +4,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../faults/board_process.h"
 #include "brightness_form.h"
 #include "chip_table.h"
 #include "chusb_utils.h"
@@ -44,17 +44,14 @@ protected:
     ~ToolAgainstVirtualBoard() override {
         form.reset();
         link.reset();
-        if (board.state() != QProcess::NotRunning) {
-            board.terminate();
-            board.waitForFinished(3000);
-        }
+        board.Stop();
     }
 
     void StartBoard(const QStringList& extra) {
-        board.start(QStringLiteral(QMX_VIRTUAL_BOARD),
-                    QStringList{"--headless", "--record", RecordPath()} + extra);
-        ASSERT_TRUE(board.waitForStarted(3000));
-        ASSERT_TRUE(board.waitForReadyRead(3000));  // the socket path, once it listens
+        std::vector<std::string> args{"--headless", "--record", RecordPath().toStdString()};
+        for (const QString& arg : extra)
+            args.push_back(arg.toStdString());
+        ASSERT_TRUE(board.Start(QMX_VIRTUAL_BOARD, args));  // returns once it listens
     }
 
     QString RecordPath() const { return dir.filePath("record.txt"); }
@@ -87,7 +84,7 @@ protected:
     QTemporaryDir dir;
     ScriptedUserPrompts prompts;
     ScopedPrompts scoped;
-    QProcess board;
+    BoardProcess board;
     std::unique_ptr<CHUSBUtils> link;
     std::unique_ptr<CMainForm> form;
 };

@@ -1,0 +1,119 @@
+// The virtual board program as a child process: started with posix_spawn, known by its PID,
+// stopped or killed by signal. posix_spawn rather than QProcess: ThreadSanitizer follows it,
+// while QProcess's vfork-style start leaves it with a wrong view of the parent's locks.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace qmx::test {
+
+class BoardProcess {
+public:
+    BoardProcess() = default;
+    BoardProcess(const BoardProcess&) = delete;
+    BoardProcess& operator=(const BoardProcess&) = delete;
+    ~BoardProcess() { Stop(); }
+
+    // Starts program with args and waits until it prints the socket path it listens on.
+    bool Start(const std::string& program, const std::vector<std::string>& args,
+               int timeoutMs = 5000) {
+        Stop();
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (auto& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, raw.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc != 0) {
+            close(out[0]);
+            pid_ = -1;
+            return false;
+        }
+        out_ = out[0];
+        socketPath.clear();
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char c;
+            if (read(out_, &c, 1) != 1)
+                return false;  // ended before it listened
+            if (c == '\n')
+                return true;
+            socketPath.push_back(c);
+        }
+        return false;
+    }
+
+    // Sends sig and reaps the process (SIGKILL: an unplug without any goodbye).
+    void Kill(int sig = SIGKILL) {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, sig);
+        Reap(3000);
+    }
+
+    // SIGTERM, then SIGKILL if it has not ended within timeoutMs.
+    void Stop(int timeoutMs = 3000) {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        if (!Reap(timeoutMs)) {
+            kill(pid_, SIGKILL);
+            Reap(3000);
+        }
+    }
+
+    bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+
+    std::string socketPath;
+
+private:
+    bool Reap(int timeoutMs) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (true) {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_ || r < 0)
+                break;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pid_ = -1;
+        if (out_ >= 0)
+            close(out_);
+        out_ = -1;
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+}  // namespace qmx::test
