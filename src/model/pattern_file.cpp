@@ -169,6 +169,11 @@ PatternResult LoadPatternFile(const fs::path& path, CFrameStore& store, int chip
     if (fs::is_directory(path, ec))
         return Failure(PatternStatus::CannotOpen, "open", path,
                        std::generic_category().message(EISDIR));
+    // A pipe would block the open and a device such as /dev/zero would never end: only regular
+    // files (or links to them) are read.
+    const fs::file_status status = fs::status(path, ec);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status))
+        return Failure(PatternStatus::CannotOpen, "open", path, "not a regular file");
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -20,7 +20,8 @@
 //   check lines keep at most 256 characters (longer content cannot match anyway). A NUL byte or
 //   other binary junk is an ordinary character that is not a hex digit.
 // - The table is changed only when reading succeeds: a failed check, a file that cannot be opened
-//   (missing, a folder, no permission) or a read error leaves it untouched and gives a message.
+//   (missing, a folder, a pipe or device, no permission) or a read error leaves it untouched and
+//   gives a message.
 // - Saving to a path writes a temporary file in the same folder and renames it over the target
 //   only once it is completely written and synced; a failed save leaves any previous file intact.
 #pragma once
