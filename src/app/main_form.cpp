@@ -140,6 +140,10 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
 }
 
 CMainForm::~CMainForm() {
+    // The Edit menu watches the tabs and reads this window; it goes first, before the widgets
+    // it watches send their last events while this window is already half destroyed.
+    delete editMenu_;
+    editMenu_ = nullptr;
     qApp->removeEventFilter(this);
     Link().SetLogTarget(nullptr);
     Link().SetNotifyWindow(nullptr);
