@@ -53,7 +53,7 @@ TEST_F(BoardFaults, BoardKilledDuringUploadsFiftyTimes) {
         form->PwmPage()->UploadFrame();
         ASSERT_TRUE(WaitForStatus(ConnectStatus::NoDevice, 3000 * kSlowdown)) << "cycle " << cycle;
         EXPECT_FALSE(link->boardReady);
-        EXPECT_LT(heartbeat.MaxGapMs(), 500) << "cycle " << cycle;
+        EXPECT_LT(heartbeat.MaxGapMs(), kStallLimitMs) << "cycle " << cycle;
         ASSERT_TRUE(StartBoard({"--report-delay", "2"})) << "cycle " << cycle;
     }
     ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 2500 * kSlowdown));
@@ -84,7 +84,7 @@ TEST_F(BoardFaults, BoardThatNeverAnswersIsProbedEvery2000ms) {
         EXPECT_EQ(r.bytes, connect) << "only CMD_CONNECT goes to a board that has not answered";
     for (std::size_t i = 1; i < record.size(); ++i) {
         const long long gap = (record[i].micros - record[i - 1].micros) / 1000;
-        EXPECT_NEAR(gap, 2000, 250) << "probe " << i;
+        EXPECT_NEAR(gap, 2000, 250 * kSlowdown) << "probe " << i;
         std::printf("probe gap %lld ms\n", gap);
     }
 }
@@ -103,8 +103,10 @@ TEST_F(BoardFaults, FloodingBoardLeavesTheUiResponsiveAndMemoryFlat) {
                 static_cast<long long>(heartbeat.MaxGapMs()), grown);
     RecordProperty("longest_ui_stall_ms", static_cast<int>(heartbeat.MaxGapMs()));
     RecordProperty("memory_growth_kib", static_cast<int>(grown));
-    EXPECT_LT(heartbeat.MaxGapMs(), 500);
-    EXPECT_LT(grown, 8 * 1024);
+    EXPECT_LT(heartbeat.MaxGapMs(), kStallLimitMs);
+    if (kMemoryFigures) {
+        EXPECT_LT(grown, 8 * 1024);
+    }
     EXPECT_LE(form->LogPane()->document()->lineCount(), 1100);  // the pane is emptied as it fills
     // Still usable: a command goes through.
     form->PwmPage()->OnAllOff();
@@ -133,8 +135,10 @@ TEST_F(BoardFaults, SlowBoardDuringFastPlaybackKeepsFramesInOrder) {
     QTest::qWait(300);
     std::printf("slow board playback: longest UI stall %lld ms, memory growth %ld KiB\n",
                 static_cast<long long>(heartbeat.MaxGapMs()), grown);
-    EXPECT_LT(heartbeat.MaxGapMs(), 500);
-    EXPECT_LT(grown, 4 * 1024);
+    EXPECT_LT(heartbeat.MaxGapMs(), kStallLimitMs);
+    if (kMemoryFigures) {
+        EXPECT_LT(grown, 4 * 1024);
+    }
 
     // Frame data in the record: whole uploads, segments 01 02 03 ff of one frame each, and the
     // frames moving forward (newest wins, so some are skipped, none come back) until the wrap.

@@ -29,11 +29,20 @@ namespace qmx::test {
 using namespace std::chrono_literals;
 
 // Sanitizer builds run several times slower; time limits for the tool's own reactions grow.
+// AddressSanitizer keeps freed memory in quarantine (up to 256 MB), so resident memory says
+// nothing about leaks there; its leak checker covers them instead.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr int kSlowdown = 4;
 #else
 inline constexpr int kSlowdown = 1;
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryFigures = false;
+#else
+inline constexpr bool kMemoryFigures = true;
+#endif
+// Longest the UI thread may be kept from its event loop.
+inline constexpr int kStallLimitMs = 500 * kSlowdown;
 
 // Ticks every 10 ms on the UI thread and keeps the longest gap between two ticks.
 class Heartbeat {
