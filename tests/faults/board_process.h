@@ -1,12 +1,13 @@
-// The virtual board program as a child process: started with posix_spawn, known by its PID,
-// stopped or killed by signal. posix_spawn rather than QProcess: ThreadSanitizer follows it,
-// while QProcess's vfork-style start leaves it with a wrong view of the parent's locks.
+// The virtual board program as a child process: started with fork and exec, known by its PID,
+// stopped or killed by signal, and killed by the kernel if the test itself dies. fork rather
+// than QProcess: ThreadSanitizer follows it, while QProcess's vfork-style start leaves it with a
+// wrong view of the parent's locks (false data races in the parent afterwards).
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace qmx::test {
 
@@ -33,19 +32,25 @@ public:
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0)
             return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
         for (auto& a : argv)
             raw.push_back(a.data());
         raw.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, raw.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The board ends with the test, even when the test is killed or aborts.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            dup2(out[1], STDOUT_FILENO);
+            execv(program.c_str(), raw.data());
+            _exit(127);
+        }
         close(out[1]);
-        if (rc != 0) {
+        if (pid_ < 0) {
             close(out[0]);
             pid_ = -1;
             return false;
