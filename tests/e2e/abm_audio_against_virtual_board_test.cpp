@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -12,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../faults/board_process.h"
 #include "abms_form.h"
 #include "abms_setting.h"
 #include "audio_control.h"
@@ -45,19 +45,14 @@ protected:
     ~PagesAgainstVirtualBoard() override {
         form.reset();
         link.reset();
-        if (board.state() != QProcess::NotRunning) {
-            board.terminate();
-            board.waitForFinished(3000);
-        }
+        board.Stop();
         CABMSSetting::ResetRemembered();
     }
 
     void StartAndConnect(const char* arrangement) {
-        board.start(
-            QStringLiteral(QMX_VIRTUAL_BOARD),
-            {"--headless", "--record", dir.filePath("record.txt"), "--arrangement", arrangement});
-        ASSERT_TRUE(board.waitForStarted(3000));
-        ASSERT_TRUE(board.waitForReadyRead(3000));
+        ASSERT_TRUE(board.Start(QMX_VIRTUAL_BOARD,
+                                {"--headless", "--record", dir.filePath("record.txt").toStdString(),
+                                 "--arrangement", arrangement}));  // returns once it listens
         LinkOptions options;
         options.keepAlivePeriod = std::chrono::milliseconds(100);
         link = std::make_unique<CHUSBUtils>(options);
@@ -106,7 +101,7 @@ protected:
     QTemporaryDir dir;
     ScriptedUserPrompts prompts;
     ScopedPrompts scoped;
-    QProcess board;
+    BoardProcess board;
     std::unique_ptr<CHUSBUtils> link;
     std::unique_ptr<CMainForm> form;
 };
