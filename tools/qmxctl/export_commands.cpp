@@ -10,6 +10,7 @@
 #include "atomic_file.h"
 #include "c_header_export.h"
 #include "chip_table.h"
+#include "cli_args.h"
 #include "commands.h"
 #include "frame_picture.h"
 #include "frame_store.h"
@@ -26,11 +27,6 @@ struct ExportArgs {
     std::string output;  // empty: standard output (C header only)
 };
 
-int Usage(const std::string& what) {
-    std::cerr << "qmxctl: " << what << " (see qmxctl --help)\n";
-    return kExitUsage;
-}
-
 std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, int& status) {
     ExportArgs parsed;
     std::vector<std::string> files;
@@ -45,8 +41,7 @@ std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, 
             if (arg == "--chip") {
                 parsed.chipType = qmx::ChipTypeFromModel(value);
                 if (parsed.chipType < 0) {
-                    status = Usage("unknown chip model '" + value +
-                                   "' (4034, 4048, 4052, 4065, 4021 or 4027)");
+                    status = UnknownChipModel(value);
                     return std::nullopt;
                 }
             } else if (arg == "--frames") {

@@ -9,6 +9,7 @@
 
 #include "abm_encoding.h"
 #include "chip_table.h"
+#include "cli_args.h"
 #include "command_protocol.h"
 #include "commands.h"
 #include "data_commands.h"
@@ -18,27 +19,6 @@
 namespace qmxctl {
 
 namespace {
-
-int Usage(const std::string& what) {
-    std::cerr << "qmxctl: " << what << " (see qmxctl --help)\n";
-    return kExitUsage;
-}
-
-// A whole number written in decimal or with a 0x prefix in hexadecimal.
-std::optional<long> ParseNumber(const std::string& text) {
-    int base = 10;
-    std::string_view digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits.remove_prefix(2);
-    }
-    long value = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return value;
-}
 
 void PrintReport(const std::string& text) {
     const auto bytes = qmx::HexTextToBytes(text);
@@ -109,8 +89,7 @@ std::optional<PatternArgs> ParsePatternArgs(const std::vector<std::string>& args
             if (arg == "--chip") {
                 parsed.chipType = qmx::ChipTypeFromModel(value);
                 if (parsed.chipType < 0) {
-                    status = Usage("unknown chip model '" + value +
-                                   "' (4034, 4048, 4052, 4065, 4021 or 4027)");
+                    status = UnknownChipModel(value);
                     return std::nullopt;
                 }
             } else {

@@ -1,0 +1,35 @@
+#include "cli_args.h"
+
+#include <charconv>
+#include <iostream>
+#include <string_view>
+
+#include "commands.h"
+
+namespace qmxctl {
+
+int Usage(const std::string& what) {
+    std::cerr << "qmxctl: " << what << " (see qmxctl --help)\n";
+    return kExitUsage;
+}
+
+std::optional<long> ParseNumber(const std::string& text) {
+    int base = 10;
+    std::string_view digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    long value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+int UnknownChipModel(const std::string& value) {
+    return Usage("unknown chip model '" + value + "' (4034, 4048, 4052, 4065, 4021 or 4027)");
+}
+
+}  // namespace qmxctl
