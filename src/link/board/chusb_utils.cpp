@@ -24,6 +24,9 @@ CHUSBUtils::CHUSBUtils(LinkOptions options, QObject* parent)
       preWritePauseMs_(options.preWritePause.count()),
       writeTimeLimitMs_(options.writeTimeLimit.count()),
       readPollInterval_(options.readPollInterval) {
+    // A coarse timer may fire up to 5 % late (2100 ms); the probe's period is part of what the
+    // board and the user see, and one wake-up every 2 s costs nothing.
+    keepAliveTimer_.setTimerType(Qt::PreciseTimer);
     keepAliveTimer_.setInterval(options.keepAlivePeriod);
     connect(&keepAliveTimer_, &QTimer::timeout, this, &CHUSBUtils::OnKeepAliveTick);
 }
