@@ -38,8 +38,8 @@ TEST_F(BoardFaults, BoardKilledDuringUploadsFiftyTimes) {
             slowestReconnect = std::max(slowestReconnect, sinceStart.elapsed());
         link->WaitWhileBusy(1s);
 
-        // Unplug while a frame is on its way: SIGKILL (socket left, removed as the kernel
-        // would remove a device node) or SIGTERM (the board removes it itself).
+        // Unplug while a frame is on its way: SIGKILL (the socket file stays behind) or SIGTERM
+        // (the board removes it itself).
         const int delayMs = static_cast<int>(random() % 30);
         const bool hard = cycle % 2 == 0;
         QTimer::singleShot(delayMs, [&] {

@@ -94,13 +94,8 @@ protected:
         return board.Start(QMX_VIRTUAL_BOARD, args);
     }
 
-    // A kill -9 leaves the socket file behind; the kernel removes a real board's device node,
-    // so the test removes the file as the unplug of a real board would.
-    void KillBoardHard() {
-        const std::string socket = board.socketPath;
-        board.Kill(SIGKILL);
-        QFile::remove(QString::fromStdString(socket));
-    }
+    // A kill -9 leaves the socket file behind; the tool must take the board's end as the unplug.
+    void KillBoardHard() { board.Kill(SIGKILL); }
 
     void ShowTool(std::chrono::milliseconds keepAlive = 2000ms) {
         LinkOptions options;

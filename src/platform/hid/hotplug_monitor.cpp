@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board_paths.h"
+#include "ended_boards.h"
 
 namespace qmx {
 
@@ -22,6 +23,8 @@ HotplugMonitor::HotplugMonitor(QString boardFolder, std::chrono::milliseconds fo
 }
 
 HotplugMonitor::~HotplugMonitor() {
+    if (endedListener_ != 0)
+        RemoveBoardEndedListener(endedListener_);
     delete notifier_;
     if (monitor_ != nullptr)
         udev_monitor_unref(monitor_);
@@ -34,6 +37,12 @@ bool HotplugMonitor::Start() {
     baselineScan_ = true;
     WatchFolderIfPresent();
     baselineScan_ = false;
+    if (endedListener_ == 0) {
+        // A board marked ended (on the link's reader thread) is looked at again on this thread.
+        endedListener_ = AddBoardEndedListener([this] {
+            QMetaObject::invokeMethod(this, &HotplugMonitor::RescanFolder, Qt::QueuedConnection);
+        });
+    }
     if (monitor_ != nullptr)
         return true;
     udev_ = udev_new();
@@ -85,8 +94,15 @@ void HotplugMonitor::RescanFolder() {
     if (present) {
         const auto names = dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
         for (const QString& name : names) {
-            if (ParseBoardFileName(name.toStdString()))
-                now.insert(name);
+            if (!ParseBoardFileName(name.toStdString()))
+                continue;
+            const auto file = SocketFileIdOf(dir.filePath(name).toStdString());
+            if (!file || IsBoardEnded(*file))
+                continue;
+            now.insert(name + QStringLiteral(":%1:%2:%3")
+                                  .arg(file->device)
+                                  .arg(file->inode)
+                                  .arg(file->changedNs));
         }
     }
     const bool arrived = !(now - boards_).isEmpty();

@@ -1,5 +1,6 @@
 // Hot-plug events for the board search: hidraw nodes added or removed (libudev monitor) and
-// virtual board sockets appearing in or vanishing from the boards folder. Events arrive as Qt
+// virtual board sockets appearing in or vanishing from the boards folder (a socket file left behind
+// by a killed board counts as vanished once the link has seen the board end). Events arrive as Qt
 // signals on the thread that owns the monitor (the UI thread).
 #pragma once
 
@@ -53,7 +54,10 @@ private:
     QFileSystemWatcher watcher_;
     QTimer folderPoll_;
     bool baselineScan_ = false;
-    QSet<QString> boards_;  // board socket file names seen in the folder
+    int endedListener_ = 0;
+    // Live board socket files seen in the folder: name and file identity, so that a board that
+    // replaces the stale file of a killed one counts as a new arrival.
+    QSet<QString> boards_;
 };
 
 }  // namespace qmx

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "board_paths.h"
+#include "ended_boards.h"
 #include "hid_transport.h"
 
 namespace qmx {
@@ -20,7 +21,8 @@ namespace {
 
 class SocketHandle final : public IHidHandle {
 public:
-    explicit SocketHandle(int fd) : fd_(fd) {}
+    SocketHandle(int fd, std::string socketPath, std::optional<SocketFileId> file)
+        : fd_(fd), socketPath_(std::move(socketPath)), file_(file) {}
     ~SocketHandle() override { ::close(fd_); }
 
     int Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
@@ -31,10 +33,18 @@ public:
         if (ready == 0)
             return 0;
         const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (n < 0)
-            return (errno == EAGAIN || errno == EINTR) ? 0 : Fail(errno);
-        if (n == 0)
-            return Fail(ENODEV);  // the board has ended
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                return 0;
+            const int error = errno;
+            if (error == ECONNRESET)
+                BoardEnded();
+            return Fail(error);
+        }
+        if (n == 0) {
+            BoardEnded();
+            return Fail(ENODEV);
+        }
         return static_cast<int>(n);
     }
 
@@ -60,7 +70,16 @@ private:
         return -1;
     }
 
+    // The board's program has ended. A board that ended on a signal it could not handle leaves
+    // its socket file behind; marking the file lets the search treat that as the unplug it is.
+    void BoardEnded() {
+        if (file_)
+            MarkBoardEnded(socketPath_, *file_);
+    }
+
     int fd_;
+    std::string socketPath_;
+    std::optional<SocketFileId> file_;  // the socket file this connection was made through
     int error_ = 0;
 };
 
@@ -82,6 +101,9 @@ public:
             struct stat info {};
             if (::lstat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
                 continue;
+            const auto file = SocketFileIdOf(socketPath);
+            if (file && IsBoardEnded(*file))
+                continue;  // left behind by a board that was killed
             devices.push_back({kVirtualPathPrefix + socketPath, identity->vendorId,
                                identity->productId, identity->release});
         }
@@ -111,12 +133,16 @@ public:
             *error = errno;
             return nullptr;
         }
+        const auto file = SocketFileIdOf(socketPath);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             *error = errno;
             ::close(fd);
+            // Nobody listens: the file of a board that ended without removing it.
+            if (*error == ECONNREFUSED && file)
+                MarkBoardEnded(socketPath, *file);
             return nullptr;
         }
-        return std::make_unique<SocketHandle>(fd);
+        return std::make_unique<SocketHandle>(fd, socketPath, file);
     }
 
 private:

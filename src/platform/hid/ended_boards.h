@@ -1,0 +1,40 @@
+// Virtual boards whose program ended without removing its socket file (killed with SIGKILL or
+// crashed). The file stays, but nobody listens on it any more: the link sees end-of-file on its
+// connection, or a refused connect. Such a file is marked here, and the board listing and the
+// folder watch then treat it as gone, as the kernel removes a real board's node on unplug.
+// A board started again replaces the file, which makes it a different file and a board again.
+// Thread-safe: the reader thread marks, the UI thread lists and watches.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qmx {
+
+// One socket file as it exists now: the same path bound again is a different file.
+struct SocketFileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    long long changedNs = 0;  // status change time, nanoseconds
+
+    bool operator==(const SocketFileId&) const = default;
+};
+
+// The id of the file at path, or nothing when there is none.
+std::optional<SocketFileId> SocketFileIdOf(const std::string& path);
+
+// Marks the file at path ended if it is still the file id names, then tells every listener.
+void MarkBoardEnded(const std::string& path, const SocketFileId& id);
+
+bool IsBoardEnded(const SocketFileId& id);
+
+// Listeners are called on the thread that marks a board ended, never after their removal has
+// returned, and must not call back into these functions (post the work elsewhere instead). Returns
+// a handle for RemoveBoardEndedListener.
+int AddBoardEndedListener(std::function<void()> listener);
+void RemoveBoardEndedListener(int handle);
+
+}  // namespace qmx
