@@ -17,6 +17,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 start_board() {  # options...
   timeout 60 "$BOARD" --headless --name e2e --record "$dir/record.txt" "$@" >/dev/null 2>&1 &
   pid=$!
+  wait_for_socket
+}
+wait_for_socket() {
   for _ in $(seq 100); do
     [ -S "$dir/0483-5750-0200-e2e.sock" ] && return 0
     sleep 0.05
@@ -88,7 +91,18 @@ actual=$(recorded "$expected")
 [ "$actual" = "$expected" ] || fail "play record differs:"$'\n'"$actual"
 stop_board
 
-# 4. No board at all.
+# 4. list shows a running board, and not the socket file a killed board leaves behind. (Started
+# without timeout, so that pid is the board's own.)
+"$BOARD" --headless --name e2e >/dev/null 2>&1 &
+pid=$!
+wait_for_socket
+"$QMXCTL" list | grep -q "^virtual:$dir/0483-5750-0200-e2e.sock 0483:5750 0200$" || fail "running board not listed"
+kill -KILL "$pid"; wait "$pid" 2>/dev/null || true; pid=
+[ -S "$dir/0483-5750-0200-e2e.sock" ] || fail "kill -9 removed the socket file"
+if "$QMXCTL" list >"$dir/out" 2>"$dir/err"; then fail "stale socket listed: $(cat "$dir/out")"; fi
+rm -f "$dir/0483-5750-0200-e2e.sock"
+
+# 5. No board at all.
 if timeout 20 "$QMXCTL" send "06 00" >"$dir/out" 2>"$dir/err"; then fail "no board exited 0"; fi
 grep -q ") No device found.$" "$dir/err" || fail "no search line"
 grep -q ") No device found or device have been closed.$" "$dir/err" || fail "no refusal line"

@@ -1,5 +1,6 @@
 // Sub-commands that talk to a board: list, send, upload, play.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "abm_encoding.h"
+#include "board_paths.h"
 #include "board_session.h"
 #include "chip_table.h"
 #include "cli_args.h"
@@ -106,6 +108,14 @@ std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
     return parsed;
 }
 
+// A socket file left behind by a virtual board that was killed: nobody listens on it any more.
+bool IsStaleVirtualBoard(qmx::IHidBackend& backend, const qmx::HidDeviceInfo& device) {
+    if (!device.path.starts_with(qmx::kVirtualPathPrefix))
+        return false;
+    int error = 0;
+    return !backend.Open(device.path, qmx::HidOpenMode::Read, &error) && error == ECONNREFUSED;
+}
+
 int RunList(const std::vector<std::string>& args) {
     int status = kExitOk;
     const auto parsed = ParseArgs(args, {"--all"}, status);
@@ -114,8 +124,11 @@ int RunList(const std::vector<std::string>& args) {
     if (!parsed->rest.empty())
         return Usage("list takes no arguments");
     int shown = 0;
-    for (const qmx::HidDeviceInfo& device : qmx::MakeSystemBackend()->Enumerate()) {
+    const auto backend = qmx::MakeSystemBackend();
+    for (const qmx::HidDeviceInfo& device : backend->Enumerate()) {
         if (!parsed->all && (device.vendorId != kBoardVendor || device.productId != kBoardProduct))
+            continue;
+        if (IsStaleVirtualBoard(*backend, device))
             continue;
         std::printf("%s %04x:%04x %04x\n", device.path.c_str(), device.vendorId & 0xFFFF,
                     device.productId & 0xFFFF, device.release & 0xFFFF);
