@@ -39,9 +39,9 @@ bool HotplugMonitor::Start() {
     baselineScan_ = false;
     if (endedListener_ == 0) {
         // A board marked ended (on the link's reader thread) is looked at again on this thread.
-        endedListener_ = AddBoardEndedListener([this] {
-            QMetaObject::invokeMethod(this, &HotplugMonitor::RescanFolder, Qt::QueuedConnection);
-        });
+        // Invoked by name: the queued call then carries nothing built on the reader thread.
+        endedListener_ = AddBoardEndedListener(
+            [this] { QMetaObject::invokeMethod(this, "RescanFolder", Qt::QueuedConnection); });
     }
     if (monitor_ != nullptr)
         return true;

@@ -44,7 +44,7 @@ signals:
 
 private:
     void OnUdevReadable();
-    void RescanFolder();
+    Q_INVOKABLE void RescanFolder();
     void WatchFolderIfPresent();
 
     QString boardFolder_;
