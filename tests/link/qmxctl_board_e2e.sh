@@ -8,14 +8,14 @@ dir=$(mktemp -d)
 export QMX40XX_BOARD_DIR=$dir
 pid=
 cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$pid" ]; then stop_board; fi
   rm -rf "$dir"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 start_board() {  # options...
-  timeout 60 "$BOARD" --headless --name e2e --record "$dir/record.txt" "$@" >/dev/null 2>&1 &
+  "$BOARD" --headless --name e2e --record "$dir/record.txt" "$@" >/dev/null 2>&1 &
   pid=$!
   wait_for_socket
 }
@@ -26,7 +26,21 @@ wait_for_socket() {
   done
   fail "virtual board did not start"
 }
-stop_board() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
+# SIGTERM, and SIGKILL when the board has not ended within 10 s (a sanitizer's exit check that
+# hangs must not hang the test).
+stop_board() {
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "note: the board did not end within 10 s of SIGTERM; killed" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+  pid=
+}
 
 # The record's reports once it holds the lines expected: qmxctl may exit before the board has taken
 # the last report it wrote (up to 2 s).
@@ -91,15 +105,12 @@ actual=$(recorded "$expected")
 [ "$actual" = "$expected" ] || fail "play record differs:"$'\n'"$actual"
 stop_board
 
-# 4. list shows a running board, and not the socket file a killed board leaves behind. (Started
-# without timeout, so that pid is the board's own.)
-"$BOARD" --headless --name e2e >/dev/null 2>&1 &
-pid=$!
-wait_for_socket
-"$QMXCTL" list | grep -q "^virtual:$dir/0483-5750-0200-e2e.sock 0483:5750 0200$" || fail "running board not listed"
+# 4. list shows a running board, and not the socket file a killed board leaves behind.
+start_board
+timeout 20 "$QMXCTL" list | grep -q "^virtual:$dir/0483-5750-0200-e2e.sock 0483:5750 0200$" || fail "running board not listed"
 kill -KILL "$pid"; wait "$pid" 2>/dev/null || true; pid=
 [ -S "$dir/0483-5750-0200-e2e.sock" ] || fail "kill -9 removed the socket file"
-if "$QMXCTL" list >"$dir/out" 2>"$dir/err"; then fail "stale socket listed: $(cat "$dir/out")"; fi
+if timeout 20 "$QMXCTL" list >"$dir/out" 2>"$dir/err"; then fail "stale socket listed: $(cat "$dir/out")"; fi
 rm -f "$dir/0483-5750-0200-e2e.sock"
 
 # 5. No board at all.
