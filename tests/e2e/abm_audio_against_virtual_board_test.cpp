@@ -8,10 +8,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "../faults/board_process.h"
+#include "../faults/tool_fixture.h"
 #include "abms_form.h"
 #include "abms_setting.h"
 #include "audio_control.h"
@@ -32,44 +31,25 @@ struct Received {
     QString bytes;  // 65 bytes, two upper-case digits each, single blanks
 };
 
-class PagesAgainstVirtualBoard : public ::testing::Test {
+class PagesAgainstVirtualBoard : public ToolFixture {
 protected:
-    PagesAgainstVirtualBoard() : scoped(prompts) {
-        qputenv("QMX40XX_BOARD_DIR", dir.path().toUtf8());
-        FrameStore() = CFrameStore();
+    PagesAgainstVirtualBoard() {
         ModeTables() = AbmModeTables();
-        SetCurrentChipType(0);
-        CDlgSetting::ResetRemembered();
         CABMSSetting::ResetRemembered();
     }
     ~PagesAgainstVirtualBoard() override {
         form.reset();
         link.reset();
-        board.Stop();
         CABMSSetting::ResetRemembered();
     }
 
     void StartAndConnect(const char* arrangement) {
-        ASSERT_TRUE(board.Start(QMX_VIRTUAL_BOARD,
-                                {"--headless", "--record", dir.filePath("record.txt").toStdString(),
-                                 "--arrangement", arrangement}));  // returns once it listens
-        LinkOptions options;
-        options.keepAlivePeriod = std::chrono::milliseconds(100);
-        link = std::make_unique<CHUSBUtils>(options);
-        form = std::make_unique<CMainForm>(link.get());
-        form->show();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return form->Status() == ConnectStatus::Connected; }, 5000));
-        Settle();
-    }
-
-    void Settle() {
-        link->WaitWhileBusy(std::chrono::seconds(1));
-        QTest::qWait(50);
+        ASSERT_TRUE(StartBoard({"--arrangement", arrangement}));  // returns once it listens
+        ShowAndConnect();
     }
 
     std::vector<Received> Record() const {
-        QFile file(dir.filePath("record.txt"));
+        QFile file(RecordPath());
         std::vector<Received> received;
         if (!file.open(QIODevice::ReadOnly))
             return received;
@@ -97,13 +77,6 @@ protected:
             tokens << QStringLiteral("00");
         return tokens.join(' ');
     }
-
-    QTemporaryDir dir;
-    ScriptedUserPrompts prompts;
-    ScopedPrompts scoped;
-    BoardProcess board;
-    std::unique_ptr<CHUSBUtils> link;
-    std::unique_ptr<CMainForm> form;
 };
 
 TEST_F(PagesAgainstVirtualBoard, WholeMatrixAsAbm3AndStartReachTheBoard) {

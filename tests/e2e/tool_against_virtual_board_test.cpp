@@ -4,10 +4,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "../faults/board_process.h"
+#include "../faults/tool_fixture.h"
 #include "brightness_form.h"
 #include "chip_table.h"
 #include "chusb_utils.h"
@@ -33,29 +32,8 @@ QString RecordBytesOf(const std::string& text) {
     return tokens.join(' ');
 }
 
-class ToolAgainstVirtualBoard : public ::testing::Test {
+class ToolAgainstVirtualBoard : public ToolFixture {
 protected:
-    ToolAgainstVirtualBoard() : scoped(prompts) {
-        qputenv("QMX40XX_BOARD_DIR", dir.path().toUtf8());
-        FrameStore() = CFrameStore();
-        SetCurrentChipType(0);
-        CDlgSetting::ResetRemembered();
-    }
-    ~ToolAgainstVirtualBoard() override {
-        form.reset();
-        link.reset();
-        board.Stop();
-    }
-
-    void StartBoard(const QStringList& extra) {
-        std::vector<std::string> args{"--headless", "--record", RecordPath().toStdString()};
-        for (const QString& arg : extra)
-            args.push_back(arg.toStdString());
-        ASSERT_TRUE(board.Start(QMX_VIRTUAL_BOARD, args));  // returns once it listens
-    }
-
-    QString RecordPath() const { return dir.filePath("record.txt"); }
-
     QStringList RecordedReports() const {
         QFile file(RecordPath());
         if (!file.open(QIODevice::ReadOnly))
@@ -68,29 +46,10 @@ protected:
         }
         return reports;
     }
-
-    void ShowAndConnect() {
-        LinkOptions options;
-        options.keepAlivePeriod = std::chrono::milliseconds(100);
-        link = std::make_unique<CHUSBUtils>(options);
-        form = std::make_unique<CMainForm>(link.get());
-        form->show();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return form->Status() == ConnectStatus::Connected; }, 5000));
-        link->WaitWhileBusy(std::chrono::seconds(1));
-        QTest::qWait(50);
-    }
-
-    QTemporaryDir dir;
-    ScriptedUserPrompts prompts;
-    ScopedPrompts scoped;
-    BoardProcess board;
-    std::unique_ptr<CHUSBUtils> link;
-    std::unique_ptr<CMainForm> form;
 };
 
 TEST_F(ToolAgainstVirtualBoard, DrawnSelectionReachesTheBoardAsExactDataCommands) {
-    StartBoard({"--arrangement", "5"});
+    ASSERT_TRUE(StartBoard({"--arrangement", "5"}));
     ShowAndConnect();
     EXPECT_EQ(CurrentChipType(), 4);  // the board reported a 4021
     EXPECT_FALSE(form->ChipSelector()->isEnabled());
@@ -121,7 +80,7 @@ TEST_F(ToolAgainstVirtualBoard, DrawnSelectionReachesTheBoardAsExactDataCommands
 }
 
 TEST_F(ToolAgainstVirtualBoard, ClosingTheWindowSendsDisconnect) {
-    StartBoard({});
+    ASSERT_TRUE(StartBoard());
     ShowAndConnect();
     form->close();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -47,12 +47,19 @@ protected:
 
     // Load Data on path; the message shown ("" for none).
     QString Load(const fs::path& path) {
+        return RunFileAction(path, &CMainForm::OnLoadData, QStringLiteral("Load data"));
+    }
+
+    // Runs a file menu action with path as the chosen file; the message it showed ("" for
+    // none), which must carry caption.
+    QString RunFileAction(const fs::path& path, void (CMainForm::*action)(),
+                          const QString& caption) {
         const std::size_t before = prompts.Messages().size();
         prompts.QueueFileName(QString::fromStdString(path.string()));
-        form->OnLoadData();
+        (form.get()->*action)();
         if (prompts.Messages().size() == before)
             return {};
-        EXPECT_EQ(prompts.Messages().back().caption, QStringLiteral("Load data"));
+        EXPECT_EQ(prompts.Messages().back().caption, caption);
         return prompts.Messages().back().text;
     }
 
@@ -271,13 +278,7 @@ protected:
     }
 
     QString Save() {
-        const std::size_t before = prompts.Messages().size();
-        prompts.QueueFileName(QString::fromStdString(target.string()));
-        form->OnSaveData();
-        if (prompts.Messages().size() == before)
-            return {};
-        EXPECT_EQ(prompts.Messages().back().caption, QStringLiteral("Save data"));
-        return prompts.Messages().back().text;
+        return RunFileAction(target, &CMainForm::OnSaveData, QStringLiteral("Save data"));
     }
 
     std::string Slurp(const fs::path& path) {

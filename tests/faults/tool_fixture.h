@@ -109,6 +109,19 @@ protected:
         return QTest::qWaitFor([&] { return form->Status() == status; }, ms);
     }
 
+    // Shows the tool with a fast probe and waits until the board has answered and what the
+    // connection sends (all on, the first frame) has been written.
+    void ShowAndConnect() {
+        ShowTool(100ms);
+        ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 5000));
+        Settle();
+    }
+
+    void Settle() {
+        link->WaitWhileBusy(1s);
+        QTest::qWait(50);
+    }
+
     QString RecordPath() const { return dir.filePath("record.txt"); }
 
     // The recorded reports: microseconds since the board started, and the 65 bytes.

@@ -1,7 +1,5 @@
 #include "ended_boards.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -25,13 +23,16 @@ Registry& TheRegistry() {
 
 }  // namespace
 
+SocketFileId SocketFileIdOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino,
+            static_cast<long long>(info.st_ctim.tv_sec) * 1'000'000'000LL + info.st_ctim.tv_nsec};
+}
+
 std::optional<SocketFileId> SocketFileIdOf(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
         return std::nullopt;
-    return SocketFileId{
-        info.st_dev, info.st_ino,
-        static_cast<long long>(info.st_ctim.tv_sec) * 1'000'000'000LL + info.st_ctim.tv_nsec};
+    return SocketFileIdOf(info);
 }
 
 void MarkBoardEnded(const std::string& path, const SocketFileId& id) {

@@ -6,7 +6,7 @@
 // Thread-safe: the reader thread marks, the UI thread lists and watches.
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <optional>
@@ -25,6 +25,8 @@ struct SocketFileId {
 
 // The id of the file at path, or nothing when there is none.
 std::optional<SocketFileId> SocketFileIdOf(const std::string& path);
+// The id of a file already looked at with lstat.
+SocketFileId SocketFileIdOf(const struct stat& info);
 
 // Marks the file at path ended if it is still the file id names, then tells every listener.
 void MarkBoardEnded(const std::string& path, const SocketFileId& id);

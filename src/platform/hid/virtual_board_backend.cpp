@@ -101,8 +101,7 @@ public:
             struct stat info {};
             if (::lstat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
                 continue;
-            const auto file = SocketFileIdOf(socketPath);
-            if (file && IsBoardEnded(*file))
+            if (IsBoardEnded(SocketFileIdOf(info)))
                 continue;  // left behind by a board that was killed
             devices.push_back({kVirtualPathPrefix + socketPath, identity->vendorId,
                                identity->productId, identity->release});
