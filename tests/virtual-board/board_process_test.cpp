@@ -163,6 +163,12 @@ public:
     }
     bool Send(const Report& report) { return Send(report.data(), report.size()); }
 
+    // Whether a message is waiting, without taking it.
+    bool Readable(std::chrono::milliseconds limit) {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+    }
+
     // The next message, or nothing within the limit.
     std::optional<std::vector<std::uint8_t>> Receive(std::chrono::milliseconds limit = 2s) {
         pollfd p{fd_, POLLIN, 0};
@@ -349,6 +355,26 @@ TEST_F(BoardProcess, ReportDelayTakesOneReportPerPause) {
         const auto after = std::stoull(lines[i].substr(0, lines[i].find(' ')));
         EXPECT_GE(after - before, 100000u);
     }
+}
+
+// A peer that closes with the board's answer still unread resets the connection; the reports it
+// wrote before are still taken, not dropped with the reset.
+TEST_F(BoardProcess, WriterThatHangsUpWithAnAnswerUnreadStillHasItsReportsTaken) {
+    Board board(dir_, work_, {"--report-delay", "100", "--record", record_.string()});
+    ASSERT_TRUE(WaitForFile(SocketPath()));
+    {
+        Socket socket(SocketPath());
+        ASSERT_TRUE(socket.Send(Command({0x01, 0x01})));
+        ASSERT_TRUE(socket.Send(Command({0x05, 0x01})));
+        ASSERT_TRUE(socket.Send(Command({0x05, 0x02})));
+        // The answer comes once the probe is taken; the two reports are still queued.
+        ASSERT_TRUE(socket.Readable(5s));
+    }
+    for (int i = 0; i < 300 && ReadLines(record_).size() < 3; ++i)
+        std::this_thread::sleep_for(10ms);
+    const auto lines = ReadLines(record_);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find(" 00 05 02 00"), std::string::npos) << lines[2];
 }
 
 TEST_F(BoardProcess, FloodSendsUnsolicitedReports) {

@@ -261,8 +261,14 @@ bool BoardServer::ReadFrom(int fd) {
     for (int i = 0; i < kReadBurst && !holding_; ++i) {
         std::uint8_t buffer[4 * REPORT_LENGTH];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
-        if (n < 0)
+        if (n < 0) {
+            // A peer that closed with our reports unread resets the connection. The reset is
+            // reported once, ahead of what the peer wrote before it closed; that is still taken,
+            // and the end of file follows it.
+            if (errno == ECONNRESET)
+                continue;
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        }
         if (n == 0)
             return false;  // end of file: the peer closed its end
         if (static_cast<std::size_t>(n) != REPORT_LENGTH) {
