@@ -201,6 +201,13 @@ protected:
         return dir_ / ("0483-5750-0200-" + name + ".sock");
     }
 
+    // The record's lines once it holds count of them, or what it holds after 3 s.
+    std::vector<std::string> RecordOnceItHolds(std::size_t count) const {
+        for (int i = 0; i < 300 && ReadLines(record_).size() < count; ++i)
+            std::this_thread::sleep_for(10ms);
+        return ReadLines(record_);
+    }
+
     fs::path work_;
     fs::path dir_;
     fs::path record_;
@@ -346,9 +353,7 @@ TEST_F(BoardProcess, ReportDelayTakesOneReportPerPause) {
         for (std::uint8_t value = 1; value <= 3; ++value)
             ASSERT_TRUE(socket.Send(Command({0x05, value})));
     }
-    for (int i = 0; i < 300 && ReadLines(record_).size() < 3; ++i)
-        std::this_thread::sleep_for(10ms);
-    const auto lines = ReadLines(record_);
+    const auto lines = RecordOnceItHolds(3);
     ASSERT_EQ(lines.size(), 3u);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto before = std::stoull(lines[i - 1].substr(0, lines[i - 1].find(' ')));
@@ -370,9 +375,7 @@ TEST_F(BoardProcess, WriterThatHangsUpWithAnAnswerUnreadStillHasItsReportsTaken)
         // The answer comes once the probe is taken; the two reports are still queued.
         ASSERT_TRUE(socket.Readable(5s));
     }
-    for (int i = 0; i < 300 && ReadLines(record_).size() < 3; ++i)
-        std::this_thread::sleep_for(10ms);
-    const auto lines = ReadLines(record_);
+    const auto lines = RecordOnceItHolds(3);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[2].find(" 00 05 02 00"), std::string::npos) << lines[2];
 }
