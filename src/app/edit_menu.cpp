@@ -203,11 +203,14 @@ void CEditMenu::ExportCHeader() {
     const QString path = CurrentPrompts().GetSaveFileName(request);
     if (path.isEmpty())
         return;
-    std::string error;
-    if (!WriteFileAtomically(std::filesystem::path(path.toStdU16String()),
-                             FormatCHeader(FrameStore(), chipType, dialog.Count()), error)) {
-        Warn(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(error)),
+    const std::filesystem::path target(path.toStdU16String());
+    const SaveResult saved =
+        SaveFile(target, FormatCHeader(FrameStore(), chipType, dialog.Count()));
+    if (!saved.ok) {
+        Warn(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(saved.error)),
              QStringLiteral("Export as C header"));
+    } else if (const std::string note = InPlaceNote(target, saved.inPlace); !note.empty()) {
+        window_->LogLine(QString::fromStdString(note));
     }
 }
 

@@ -153,6 +153,10 @@ CHUSBUtils& CMainForm::Link() const {
     return link_ != nullptr ? *link_ : *CHUSBUtils::GetInstance();
 }
 
+void CMainForm::LogLine(const QString& text) {
+    Link().Log(text, true, true);
+}
+
 void CMainForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* load = file->addAction(QStringLiteral("&Load Data"));
@@ -434,6 +438,8 @@ void CMainForm::OnSaveData() {
         CurrentPrompts().ShowMessage(QString::fromStdString(result.message),
                                      QStringLiteral("Save data"), PromptIcon::Warning,
                                      PromptButtons::Ok);
+    } else if (!result.note.empty()) {
+        LogLine(QString::fromStdString(result.note));
     }
 }
 

@@ -58,6 +58,8 @@ public:
     void OnAbout();
     // F12: flips the link's debug mode and says so in the log.
     void ToggleDebugMode();
+    // A line of the tool's own in the log pane, with the time.
+    void LogLine(const QString& text);
 
     ConnectStatus Status() const { return status_; }
     int VendorId() const { return vendorId_; }

@@ -65,7 +65,7 @@ std::string PathText(const fs::path& path) {
 
 PatternResult Failure(PatternStatus status, std::string_view verb, const fs::path& path,
                       const std::string& reason) {
-    return {status, "Cannot " + std::string(verb) + " file " + PathText(path) + ": " + reason};
+    return {status, "Cannot " + std::string(verb) + " file " + PathText(path) + ": " + reason, {}};
 }
 
 // Reads the stream to its end through a reader; commits the values only when it all succeeds.
@@ -80,7 +80,7 @@ PatternResult ReadThrough(std::istream& in, CFrameStore& store, int chipType, bo
             break;
         if (in.bad()) {
             readError = true;
-            return {PatternStatus::CannotRead, "read error"};
+            return {PatternStatus::CannotRead, "read error", {}};
         }
         if (!in)
             break;
@@ -134,7 +134,7 @@ PatternResult WritePatternFile(std::ostream& out, const CFrameStore& store, int 
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out)
-        return {PatternStatus::CannotWrite, "Cannot write pattern data: the stream failed"};
+        return {PatternStatus::CannotWrite, "Cannot write pattern data: the stream failed", {}};
     return {};
 }
 
@@ -158,10 +158,12 @@ PatternResult ReadPatternText(std::string_view text, CFrameStore& store, int chi
 }
 
 PatternResult SavePatternFile(const fs::path& path, const CFrameStore& store, int chipType) {
-    std::string reason;
-    if (!WriteFileAtomically(path, FormatPatternFile(store, chipType), reason))
-        return Failure(PatternStatus::CannotWrite, "write", path, reason);
-    return {};
+    const SaveResult saved = SaveFile(path, FormatPatternFile(store, chipType));
+    if (!saved.ok)
+        return Failure(PatternStatus::CannotWrite, "write", path, saved.error);
+    PatternResult result;
+    result.note = InPlaceNote(path, saved.inPlace);
+    return result;
 }
 
 PatternResult LoadPatternFile(const fs::path& path, CFrameStore& store, int chipType) {

@@ -22,8 +22,8 @@
 // - The table is changed only when reading succeeds: a failed check, a file that cannot be opened
 //   (missing, a folder, a pipe or device, no permission) or a read error leaves it untouched and
 //   gives a message.
-// - Saving to a path writes a temporary file in the same folder and renames it over the target
-//   only once it is completely written and synced; a failed save leaves any previous file intact.
+// - Saving goes through SaveFile (atomic_file.h): only a regular file is replaced, and only once
+//   the new one is completely written and synced; a failed save leaves any previous file intact.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +65,7 @@ enum class PatternStatus {
 struct PatternResult {
     PatternStatus status = PatternStatus::Ok;
     std::string message;  // empty on success
+    std::string note;     // a remark on a successful save for the log (a file written in place)
     bool ok() const { return status == PatternStatus::Ok; }
 };
 

@@ -37,7 +37,7 @@ PatternReader::PatternReader(int chipType, std::span<const std::uint8_t> table)
 }
 
 void PatternReader::Fail(PatternStatus status, std::string_view message) {
-    result_ = {status, std::string(message)};
+    result_ = {status, std::string(message), {}};
     state_ = State::Stopped;
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "as_normal_user.h"
 #include "frame_store.h"
 #include "pattern_file.h"
 #include "pattern_reader.h"
@@ -376,19 +377,24 @@ TEST_F(PatternFileOnDisk, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(PatternFileOnDisk, SaveIntoAReadOnlyFolderKeepsThePreviousFile) {
+TEST_F(PatternFileOnDisk, SaveIntoAReadOnlyFolderWritesTheFileInPlaceAndSaysSo) {
     CFrameStore store;
+    FillRandom(store, 0, 3);
     const fs::path target = dir_ / "old.kovi";
     std::ofstream(target) << "previous content";
-    fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    if (std::ofstream(dir_ / "probe").good()) {
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
-    const PatternResult result = SavePatternFile(target, store, 0);
-    EXPECT_EQ(result.status, PatternStatus::CannotWrite);
-    EXPECT_NE(result.message.find("Cannot write file"), std::string::npos);
-    EXPECT_EQ(Slurp(target), "previous content");
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    test::GiveToNormalUser(dir_);
+    test::GiveToNormalUser(target);
+    fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
+
+    const std::string outcome = test::RunAsNormalUser([&] {
+        const PatternResult result = SavePatternFile(target, store, 0);
+        return result.ok() ? result.note : result.message;
+    });
+    EXPECT_EQ(outcome, "Saved '" + target.string() +
+                           "' by writing into the file: its folder cannot be written to.");
+    EXPECT_EQ(Slurp(target), FormatPatternFile(store, 0));
 }
 
 }  // namespace

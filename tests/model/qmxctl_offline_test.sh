@@ -85,6 +85,22 @@ grep -q "Cannot open file" "$work/stderr" || fail "missing file message: $(cat "
 expect 1 "" -- normalize --chip 4021 "$work/loose.kovi" "$work/no/such/dir.kovi"
 grep -q "Cannot write file" "$work/stderr" || fail "write failure message: $(cat "$work/stderr")"
 
+# Outputs that are not regular files are refused with nothing written; a link to a file is
+# followed and stays a link.
+mkfifo "$work/fifo"
+ln -s "$work/nowhere.kovi" "$work/dangling.kovi"
+for target in fifo dangling.kovi; do
+    expect 1 "" -- normalize --chip 4021 "$work/loose.kovi" "$work/$target"
+    grep -q "not a regular file\|does not exist" "$work/stderr" ||
+        fail "refusal message for $target: $(cat "$work/stderr")"
+    expect 1 "" -- export-c --chip 4021 "$work/loose.kovi" --out "$work/$target"
+done
+[ -p "$work/fifo" ] || fail "the FIFO was replaced"
+[ -L "$work/dangling.kovi" ] && [ ! -e "$work/nowhere.kovi" ] || fail "the dangling link was followed"
+ln -s normal.kovi "$work/link.kovi"
+expect 0 "" -- export-c --chip 4021 "$work/loose.kovi" --frames 1 --out "$work/link.kovi"
+[ -L "$work/link.kovi" ] && grep -q qmx4021_frames "$work/normal.kovi" || fail "link not followed"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1

@@ -96,11 +96,13 @@ int RunExportC(const std::vector<std::string>& args) {
         std::cout << text;
         return std::cout.good() ? kExitOk : kExitCheckFailed;
     }
-    std::string error;
-    if (!qmx::WriteFileAtomically(parsed->output, text, error)) {
-        std::cerr << "qmxctl: cannot write " << parsed->output << ": " << error << "\n";
+    const qmx::SaveResult saved = qmx::SaveFile(parsed->output, text);
+    if (!saved.ok) {
+        std::cerr << "qmxctl: cannot write " << parsed->output << ": " << saved.error << "\n";
         return kExitCheckFailed;
     }
+    if (const std::string note = qmx::InPlaceNote(parsed->output, saved.inPlace); !note.empty())
+        std::cerr << "qmxctl: " << note << "\n";
     return kExitOk;
 }
 

@@ -156,6 +156,8 @@ int RunNormalize(const std::vector<std::string>& args) {
         std::cerr << saved.message << "\n";
         return kExitCheckFailed;
     }
+    if (!saved.note.empty())
+        std::cerr << "qmxctl: " << saved.note << "\n";
     return kExitOk;
 }
 
