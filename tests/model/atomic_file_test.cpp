@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -223,6 +225,25 @@ TEST_F(SaveFileTest, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
     EXPECT_EQ(LStat(target).st_ino, inode);
     EXPECT_NE(InPlaceNote(target, InPlaceReason::FolderNotWritable).find("folder"),
               std::string::npos);
+}
+
+TEST_F(SaveFileTest, InPlaceWriteThatDoesNotFitKeepsThePreviousFile) {
+    const fs::path target = dir_ / "pattern.kovi";
+    Put(target, "previous content");
+    GiveToNormalUser(dir_);
+    GiveToNormalUser(target);
+    ::chmod(dir_.c_str(), 0555);
+
+    // The disk takes 1000 bytes at most: nothing of the 10000 may land over the old content.
+    const std::string outcome = RunAsNormalUser([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const SaveResult result = SaveFile(target, std::string(10000, 'x'));
+        return result.ok ? std::string("saved") : result.error;
+    });
+    EXPECT_EQ(outcome, "File too large");
+    EXPECT_EQ(Slurp(target), "previous content");
 }
 
 TEST_F(SaveFileTest, WritableFileOfAnotherUserKeepsItsOwner) {
