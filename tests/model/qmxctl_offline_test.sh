@@ -101,6 +101,16 @@ ln -s normal.kovi "$work/link.kovi"
 expect 0 "" -- export-c --chip 4021 "$work/loose.kovi" --frames 1 --out "$work/link.kovi"
 [ -L "$work/link.kovi" ] && grep -q qmx4021_frames "$work/normal.kovi" || fail "link not followed"
 
+# The board sub-commands refuse a boards folder that others may use (no board needed to see it).
+mkdir -m 0777 "$work/open-boards"
+for sub in list "send 06"; do
+    # shellcheck disable=SC2086
+    QMX40XX_BOARD_DIR=$work/open-boards expect 1 "" -- $sub
+    [ "$(cat "$work/stderr")" = "qmxctl: Boards folder $work/open-boards ignored: $work/open-boards \
+is open to group or others (mode 0777); it must be yours and closed to group and others." ] ||
+        fail "$sub in an open boards folder: $(cat "$work/stderr")"
+done
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1

@@ -1,8 +1,10 @@
 // Runs the qmx40xx-virtual-board program and talks to it over its socket.
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -291,6 +293,7 @@ TEST_F(BoardProcess, StopSignalsRemoveTheSocketFileAndEndConnections) {
 
 TEST_F(BoardProcess, StaleFileIsReplacedAndALiveBoardIsNot) {
     fs::create_directories(dir_);
+    fs::permissions(dir_, fs::perms::owner_all);
     {  // a socket file nobody listens on
         const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
         sockaddr_un address{};
@@ -316,6 +319,61 @@ TEST_F(BoardProcess, StaleFileIsReplacedAndALiveBoardIsNot) {
     ASSERT_TRUE(live.Send(Command({0x01, 0x01})));
     EXPECT_EQ(live.Receive(), Answer(2));
     EXPECT_TRUE(fs::exists(SocketPath()));
+}
+
+TEST_F(BoardProcess, RefusesAFolderThatIsNotTheUsersOwn) {
+    fs::create_directories(work_ / "real");
+    fs::permissions(work_ / "real", fs::perms::owner_all);
+    fs::create_directory_symlink(work_ / "real", work_ / "link");
+    fs::create_directories(work_ / "open");
+    fs::permissions(work_ / "open", fs::perms::all);
+    const struct {
+        fs::path dir;
+        std::string problem;
+    } cases[] = {
+        {work_ / "open", "is open to group or others (mode 0777)"},
+        {work_ / "link", "is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        Board board(c.dir, work_, {});
+        EXPECT_EQ(board.Wait(), 1) << c.dir;
+        EXPECT_NE(board.Stderr().find("boards folder " + c.dir.string() +
+                                      " is not safe: " + c.dir.string() + " " + c.problem),
+                  std::string::npos)
+            << board.Stderr();
+        EXPECT_FALSE(fs::exists(c.dir / "0483-5750-0200-board.sock"));
+    }
+}
+
+TEST_F(BoardProcess, ConnectionOfAnotherUserIsRefused) {
+    const passwd* other = ::getpwnam("nobody");
+    if (::geteuid() != 0 || other == nullptr || other->pw_uid == 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    Board board(dir_, work_, {});
+    ASSERT_TRUE(WaitForFile(SocketPath()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Another user's effective id at connect(), with root's file access so that the
+        // private folder can be reached at all.
+        if (::seteuid(other->pw_uid) != 0)
+            ::_exit(2);
+        ::setfsuid(0);
+        Socket socket(SocketPath());
+        if (!socket.ok())
+            ::_exit(3);
+        socket.Send(Command({0x01, 0x01}));
+        // The board closes the connection: no answer, and the end of the connection.
+        ::_exit(socket.Receive(1s) ? 4 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(board.Stderr().find("refused a connection of another user"), std::string::npos);
+
+    Socket own(SocketPath());
+    ASSERT_TRUE(own.ok());
+    ASSERT_TRUE(own.Send(Command({0x01, 0x01})));
+    EXPECT_EQ(own.Receive(), Answer(1));
 }
 
 TEST_F(BoardProcess, BadOptionsExitWithStatus2) {

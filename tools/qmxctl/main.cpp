@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "board_folder_check.h"
 #include "commands.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
             << qmxctl::OfflineUsage() << qmxctl::ExportUsage() << qmxctl::BoardUsage();
         return args.empty() ? qmxctl::kExitUsage : qmxctl::kExitOk;
     }
+    if (qmxctl::TalksToBoards(args[0]) && !qmxctl::BoardFolderIsSafe())
+        return qmxctl::kExitCheckFailed;
     int status = qmxctl::kExitOk;
     if (qmxctl::RunOfflineCommand(args, status))
         return status;

@@ -13,8 +13,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "board_dir.h"
 #include "board_paths.h"
+#include "board_trust.h"
+#include "peer_check.h"
 #include "record_line.h"
 
 namespace qmx::vboard {
@@ -106,8 +107,9 @@ bool BoardServer::Start() {
             return false;
         }
     }
-    const std::string dir = VirtualBoardDir();
-    if (const std::string error = MakeBoardDir(dir); !error.empty()) {
+    const BoardFolderPlace place = VirtualBoardPlace();
+    const std::string& dir = place.dir;
+    if (const std::string error = MakeTrustedBoardFolder(place); !error.empty()) {
         StartError(error);
         return false;
     }
@@ -252,6 +254,11 @@ void BoardServer::Accept() {
                 acceptPausedUntil_ = Clock::now() + std::chrono::milliseconds(100);
             }
             return;
+        }
+        if (!PeerIsTrusted(fd)) {
+            std::cerr << kProgram << "refused a connection of another user\n";
+            ::close(fd);
+            continue;
         }
         connections_.push_back(fd);
     }

@@ -78,7 +78,10 @@ void CHUSBUtils::Open() {
     }
     changed_.notify_all();
 
-    for (const HidDeviceInfo& device : backend_->Enumerate()) {
+    const std::vector<HidDeviceInfo> devices = backend_->Enumerate();
+    for (const std::string& notice : backend_->TakeNotices())
+        Log(notice);
+    for (const HidDeviceInfo& device : devices) {
         devicePath_ = device.path;
         if (device.vendorId != vendorId_ || device.productId != productId_ ||
             device.release != versionNumber_) {
@@ -432,7 +435,16 @@ void CHUSBUtils::ReaderLoop() {
             handle.reset();  // gone: nothing more to read until a later Open
         else if (n > 0 && opened)
             HandleInput(input, n);
+        else if (const std::size_t ignored = handle->TakeIgnoredSize(); ignored > 0)
+            LogIgnoredInput(ignored);
         lock.lock();
+    }
+}
+
+void CHUSBUtils::LogIgnoredInput(std::size_t length) {
+    if (traceEnabled) {
+        LogAndWait(QStringLiteral("Ignored input [") + QString::number(length) +
+                   QStringLiteral("]bytes: not one report of %1 bytes.").arg(REPORT_LENGTH));
     }
 }
 

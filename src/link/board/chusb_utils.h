@@ -180,6 +180,8 @@ private:
     void WriterLoop();
     void WatchLoop();
     void HandleInput(const Report& input, int length);
+    // Debug mode: a message of another size than a report came in and was ignored.
+    void LogIgnoredInput(std::size_t length);
     // Ends the watched write id (completion, failure or time-out); lock holds mutex_.
     void FinishWrite(std::unique_lock<std::mutex>& lock, std::uint64_t id, int error);
     void LogWriteFailure(int error);

@@ -31,15 +31,28 @@ std::optional<int> ParseHex4(const std::string& text, std::size_t pos) {
 
 }  // namespace
 
-std::string VirtualBoardDir() {
-    if (const char* dir = std::getenv("QMX40XX_BOARD_DIR"); dir != nullptr && *dir != '\0') {
-        return dir;
-    }
+BoardFolderPlace PlaceOfFolder(const std::string& dir) {
+    std::string clean = dir;
+    while (clean.size() > 1 && clean.back() == '/')
+        clean.pop_back();
+    const std::size_t slash = clean.rfind('/');
+    std::string base = slash == std::string::npos ? "." : clean.substr(0, slash == 0 ? 1 : slash);
+    return {clean, base};
+}
+
+BoardFolderPlace VirtualBoardPlace() {
+    if (const char* dir = std::getenv("QMX40XX_BOARD_DIR"); dir != nullptr && *dir != '\0')
+        return PlaceOfFolder(dir);
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         runtime != nullptr && *runtime != '\0') {
-        return std::string(runtime) + "/qmx40xx/boards";
+        const std::string base = PlaceOfFolder(runtime).dir;  // without trailing slashes
+        return {base + "/qmx40xx/boards", base};
     }
-    return "/tmp/qmx40xx-" + std::to_string(::getuid()) + "/boards";
+    return {"/tmp/qmx40xx-" + std::to_string(::getuid()) + "/boards", "/tmp"};
+}
+
+std::string VirtualBoardDir() {
+    return VirtualBoardPlace().dir;
 }
 
 bool IsValidBoardName(const std::string& name) {

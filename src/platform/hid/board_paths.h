@@ -17,6 +17,17 @@ struct BoardIdentity {
 // $QMX40XX_BOARD_DIR if set; else $XDG_RUNTIME_DIR/qmx40xx/boards; else /tmp/qmx40xx-<uid>/boards.
 std::string VirtualBoardDir();
 
+// The boards folder and the folder above it that the user or the system provides. The folders
+// below base down to dir are the programs' own: the virtual board creates them, and both sides
+// trust them only when they are the user's (see board_trust.h).
+struct BoardFolderPlace {
+    std::string dir;
+    std::string base;
+};
+BoardFolderPlace VirtualBoardPlace();
+// The place of a folder named directly: only the folder itself is the programs' own.
+BoardFolderPlace PlaceOfFolder(const std::string& dir);
+
 // The identity in a socket file name (without folder), or nothing when the name does not follow
 // the pattern (then the file is no board).
 std::optional<BoardIdentity> ParseBoardFileName(const std::string& fileName);

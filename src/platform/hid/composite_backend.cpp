@@ -53,6 +53,15 @@ public:
         return nullptr;
     }
 
+    std::vector<std::string> TakeNotices() override {
+        std::vector<std::string> notices;
+        for (const auto& part : parts_) {
+            for (std::string& notice : part->TakeNotices())
+                notices.push_back(std::move(notice));
+        }
+        return notices;
+    }
+
 private:
     std::vector<std::shared_ptr<IHidBackend>> parts_;
     std::mutex mutex_;

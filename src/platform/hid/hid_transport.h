@@ -37,6 +37,10 @@ public:
     virtual int Write(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) = 0;
 
     virtual int LastError() const = 0;
+
+    // The size of a message the last Read ignored because it was not one report (Read then
+    // returned 0), once; 0 when there was none. The link mentions it in debug mode.
+    virtual std::size_t TakeIgnoredSize() { return 0; }
 };
 
 enum class HidOpenMode { Read, Write };
@@ -52,6 +56,10 @@ public:
     // errno-style code in *error (EACCES when the user may not open the device).
     virtual std::unique_ptr<IHidHandle> Open(const std::string& path, HidOpenMode mode,
                                              int* error) = 0;
+
+    // Lines for the log that the last Enumerate left (a boards folder that is ignored, and why),
+    // each given once until the situation changes.
+    virtual std::vector<std::string> TakeNotices() { return {}; }
 };
 
 // Real USB HID devices through hidapi's hidraw backend. On a machine without USB HID devices it

@@ -10,14 +10,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "board_paths.h"
+#include "board_trust.h"
 #include "ended_boards.h"
 #include "hid_transport.h"
+#include "peer_check.h"
 
 namespace qmx {
 
 namespace {
+
+// Every message on a board connection is one report: the report id and 64 bytes.
+constexpr std::size_t kReportLength = 65;
 
 class SocketHandle final : public IHidHandle {
 public:
@@ -32,7 +39,8 @@ public:
             return errno == EINTR ? 0 : Fail(errno);
         if (ready == 0)
             return 0;
-        const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        // MSG_TRUNC: the size of the whole message, however much of it the buffer took.
+        const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR)
                 return 0;
@@ -44,6 +52,10 @@ public:
         if (n == 0) {
             BoardEnded();
             return Fail(ENODEV);
+        }
+        if (static_cast<std::size_t>(n) != kReportLength || buffer.size() < kReportLength) {
+            ignoredSize_ = static_cast<std::size_t>(n);
+            return 0;
         }
         return static_cast<int>(n);
     }
@@ -64,6 +76,8 @@ public:
 
     int LastError() const override { return error_; }
 
+    std::size_t TakeIgnoredSize() override { return std::exchange(ignoredSize_, 0); }
+
 private:
     int Fail(int error) {
         error_ = error;
@@ -81,6 +95,7 @@ private:
     std::string socketPath_;
     std::optional<SocketFileId> file_;  // the socket file this connection was made through
     int error_ = 0;
+    std::size_t ignoredSize_ = 0;
 };
 
 class VirtualBoardBackend final : public IHidBackend {
@@ -89,7 +104,10 @@ public:
 
     std::vector<HidDeviceInfo> Enumerate() override {
         std::vector<HidDeviceInfo> devices;
-        const std::string folder = Folder();
+        const BoardFolderPlace place = Place();
+        const std::string& folder = place.dir;
+        if (!CheckFolder(place))
+            return devices;
         DIR* dir = ::opendir(folder.c_str());
         if (dir == nullptr)
             return devices;
@@ -99,7 +117,8 @@ public:
                 continue;
             const std::string socketPath = folder + "/" + entry->d_name;
             struct stat info {};
-            if (::lstat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+            if (::lstat(socketPath.c_str(), &info) != 0 ||
+                !IsOwnSocketFile(info.st_mode, info.st_uid))
                 continue;
             if (IsBoardEnded(SocketFileIdOf(info)))
                 continue;  // left behind by a board that was killed
@@ -120,6 +139,10 @@ public:
             return nullptr;
         }
         const std::string socketPath = path.substr(prefix.size());
+        if (const int refused = CheckBoardSocket(socketPath); refused != 0) {
+            *error = refused;
+            return nullptr;
+        }
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         if (socketPath.size() >= sizeof address.sun_path) {
@@ -141,13 +164,40 @@ public:
                 MarkBoardEnded(socketPath, *file);
             return nullptr;
         }
+        if (!PeerIsTrusted(fd)) {  // a listener of another user took the board's name
+            ::close(fd);
+            *error = EPERM;
+            return nullptr;
+        }
         return std::make_unique<SocketHandle>(fd, socketPath, file);
     }
 
+    std::vector<std::string> TakeNotices() override {
+        std::lock_guard lock(noticeMutex_);
+        std::vector<std::string> notices;
+        if (!notice_.empty() && notice_ != noticeGiven_)
+            notices.push_back(notice_);
+        noticeGiven_ = notice_;
+        return notices;
+    }
+
 private:
-    std::string Folder() const { return folder_.empty() ? VirtualBoardDir() : folder_; }
+    BoardFolderPlace Place() const {
+        return folder_.empty() ? VirtualBoardPlace() : PlaceOfFolder(folder_);
+    }
+
+    // False, with the reason kept for the log, when the folder is not the user's own.
+    bool CheckFolder(const BoardFolderPlace& place) {
+        const std::string problem = BoardFolderProblem(place);
+        std::lock_guard lock(noticeMutex_);
+        notice_ = problem.empty() ? std::string() : IgnoredBoardFolderLine(place.dir, problem);
+        return problem.empty();
+    }
 
     std::string folder_;
+    std::mutex noticeMutex_;
+    std::string notice_;       // the folder's problem as of the last listing
+    std::string noticeGiven_;  // what the log was last told
 };
 
 }  // namespace

@@ -1,0 +1,14 @@
+// The sub-commands that talk to boards use the boards folder only when it is the user's own.
+#pragma once
+
+#include <string>
+
+namespace qmxctl {
+
+// True for list, send, upload and play.
+bool TalksToBoards(const std::string& subCommand);
+
+// False, after printing why on standard error, when the boards folder is not safe to use.
+bool BoardFolderIsSafe();
+
+}  // namespace qmxctl
