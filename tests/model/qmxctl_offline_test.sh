@@ -101,6 +101,25 @@ ln -s normal.kovi "$work/link.kovi"
 expect 0 "" -- export-c --chip 4021 "$work/loose.kovi" --frames 1 --out "$work/link.kovi"
 [ -L "$work/link.kovi" ] && grep -q qmx4021_frames "$work/normal.kovi" || fail "link not followed"
 
+# Output that cannot be written is a failure with a message.
+for sub in "command 1 ff" "report 05" "abm-start $(printf '1 %.0s' $(seq 21))" \
+    "encode-frame --chip 4021 $work/loose.kovi" "export-c --chip 4021 $work/loose.kovi"; do
+    # shellcheck disable=SC2086
+    timeout 20 "$qmxctl" $sub >/dev/full 2>"$work/stderr"
+    rc=$?
+    [ "$rc" = 1 ] || fail "qmxctl $sub >/dev/full exited $rc"
+    grep -q "cannot write to standard output: No space left on device" "$work/stderr" ||
+        fail "qmxctl $sub >/dev/full said: $(cat "$work/stderr")"
+done
+
+# Numbers in hexadecimal, and file names that are bytes rather than UTF-8 text.
+odd=$(printf 'na\xffme')
+expect 0 "" -- normalize --chip 4021 "$work/loose.kovi" "$work/$odd.kovi"
+expect 0 "" -- export-c --chip 4021 "$work/$odd.kovi" --frames 0x10 --out "$work/$odd.h"
+grep -q "qmx4021_frames\[16\]" "$work/$odd.h" || fail "export-c --frames 0x10"
+expect 1 "" -- export-png --chip 4021 "$work/$odd.kovi" --frames 2 --out "$work/$odd.png"
+[ "$(find "$work" -name '*.png' | wc -l)" = 0 ] || fail "export-png wrote pictures under another name"
+
 # The board sub-commands refuse a boards folder that others may use (no board needed to see it).
 mkdir -m 0777 "$work/open-boards"
 for sub in list "send 06"; do

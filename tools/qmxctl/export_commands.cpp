@@ -1,7 +1,7 @@
 // Export sub-commands: the frames of a pattern file as a C header or as PNG pictures, made by
 // the same code as the tool's "Export as C header..." and "Export pictures...".
+#include <QFile>
 #include <QString>
-#include <charconv>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -45,15 +45,12 @@ std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, 
                     return std::nullopt;
                 }
             } else if (arg == "--frames") {
-                int n = 0;
-                const auto [end, error] =
-                    std::from_chars(value.data(), value.data() + value.size(), n);
-                if (error != std::errc() || end != value.data() + value.size() || n < 1 ||
-                    n > qmx::FRAME_COUNT) {
+                const auto n = ParseNumber(value);
+                if (!n || *n < 1 || *n > qmx::FRAME_COUNT) {
                     status = Usage("--frames must be 1..400, not '" + value + "'");
                     return std::nullopt;
                 }
-                parsed.frames = n;
+                parsed.frames = static_cast<int>(*n);
             } else {
                 parsed.output = value;
             }
@@ -116,9 +113,16 @@ int RunExportPng(const std::vector<std::string>& args) {
     qmx::CFrameStore store;
     if (!Load(store, *parsed))
         return kExitCheckFailed;
+    // Pictures are written through Qt, whose file names are Unicode text: a name that does not
+    // survive the conversion would be written under another name, so it is refused.
+    const QString sheet = QFile::decodeName(QByteArray::fromStdString(parsed->output));
+    if (QFile::encodeName(sheet).toStdString() != parsed->output) {
+        std::cerr << "qmxctl: cannot write pictures named " << parsed->output
+                  << ": the name is not valid UTF-8\n";
+        return kExitCheckFailed;
+    }
     QString error;
-    if (!qmx::WriteFramePictures(store, parsed->chipType, parsed->frames,
-                                 QString::fromStdString(parsed->output), error)) {
+    if (!qmx::WriteFramePictures(store, parsed->chipType, parsed->frames, sheet, error)) {
         std::cerr << "qmxctl: " << error.toStdString() << "\n";
         return kExitCheckFailed;
     }
