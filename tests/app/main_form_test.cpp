@@ -1,8 +1,11 @@
+#include <QGlyphRun>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QSlider>
 #include <QSpinBox>
 
 #include <QStackedWidget>
+#include <QTextLayout>
 #include "abms_form.h"
 #include "hotplug_monitor.h"
 
@@ -158,6 +161,26 @@ TEST_F(AppTest, KeysClearTheLogAndToggleDebugModeButNeverClose) {
     QTest::keyClick(Pwm().LoopEndSpin(), Qt::Key_Escape);
     QTest::keyClick(form.get(), Qt::Key_Return);
     EXPECT_TRUE(form->isVisible());
+}
+
+// The write failure line has a full-width comma and colon; without a font that has them they
+// are drawn as boxes.
+TEST_F(AppTest, LogPaneHasGlyphsForTheFullWidthPunctuationOfItsTexts) {
+    const QString text = QStringLiteral(u"Send data fail\uFF0Cerror\uFF1A");
+    QTextLayout layout(text, form->LogPane()->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QString drawn;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (const quint32 glyph : run.glyphIndexes())
+            EXPECT_NE(glyph, 0u) << "no glyph in " << run.rawFont().familyName().toStdString();
+        for (const QChar c : {QChar(0xFF0C), QChar(0xFF1A)}) {
+            if (run.rawFont().supportsCharacter(c))
+                drawn += c;
+        }
+    }
+    EXPECT_TRUE(drawn.contains(QChar(0xFF0C)) && drawn.contains(QChar(0xFF1A)));
 }
 
 }  // namespace

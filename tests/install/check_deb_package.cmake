@@ -48,9 +48,11 @@ if(description STREQUAL "")
   string(APPEND failures "no Description\n")
 endif()
 
-# The libraries the programs link, as found by dpkg-shlibdeps, plus the Qt platform plugins.
+# The libraries the programs link, as found by dpkg-shlibdeps, plus the Qt platform plugins and
+# the font that has the full-width punctuation of the log.
 field(Depends depends)
-set(needed libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins)
+set(needed libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins
+    fonts-wqy-microhei)
 string(REPLACE "," ";" programs "${PROGRAMS}")
 if("qmx40xx" IN_LIST programs)
   list(APPEND needed libhidapi-hidraw0 libudev1)
