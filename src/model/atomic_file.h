@@ -52,7 +52,8 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     bool Create(const std::filesystem::path& target, std::string& error);
-    // For a target already checked; one to be written in place cannot be replaced and is refused.
+    // For a target already checked. A target in a folder that cannot be written to is refused;
+    // another user's file is replaced and keeps its owner only where the rights allow (root).
     bool Create(const SaveTarget& checked, std::string& error);
     bool Write(std::string_view data, std::string& error);
     bool Sync(std::string& error);
