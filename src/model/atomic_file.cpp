@@ -62,7 +62,7 @@ fs::path FolderOf(const fs::path& file) {
 }
 
 fs::path TemporaryPathBeside(const fs::path& file) {
-    static std::mt19937_64 generator{std::random_device{}()};
+    thread_local std::mt19937_64 generator{std::random_device{}()};
     std::string base = file.filename().native();
     if (base.size() > kTemporaryBaseLength)
         base.resize(kTemporaryBaseLength);
