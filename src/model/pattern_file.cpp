@@ -12,6 +12,7 @@
 #include "atomic_file.h"
 #include "chip_table.h"
 #include "frame_store.h"
+#include "job_progress.h"
 #include "pattern_reader.h"
 
 namespace qmx {
@@ -68,23 +69,33 @@ PatternResult Failure(PatternStatus status, std::string_view verb, const fs::pat
     return {status, "Cannot " + std::string(verb) + " file " + PathText(path) + ": " + reason, {}};
 }
 
-// Reads the stream to its end through a reader; commits the values only when it all succeeds.
-PatternResult ReadThrough(std::istream& in, CFrameStore& store, int chipType, bool& readError) {
-    PatternReader reader(chipType, store.Table(chipType));
+// Feeds the stream to the reader up to its end, or until the reader stops or the user cancels.
+// False on a read error.
+bool FeedThrough(std::istream& in, PatternReader& reader, JobProgress* progress) {
     std::vector<char> chunk(kReadChunk);
-    readError = false;
-    while (true) {
+    std::int64_t done = 0;
+    while (!Cancelled(progress)) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got > 0 && !reader.Feed(std::string_view(chunk.data(), got)))
-            break;
-        if (in.bad()) {
-            readError = true;
-            return {PatternStatus::CannotRead, "read error", {}};
-        }
+            return true;
+        if (in.bad())
+            return false;
         if (!in)
-            break;
+            return true;
+        done += static_cast<std::int64_t>(got);
+        if (progress != nullptr)
+            progress->SetDone(done);
     }
+    return true;
+}
+
+// Reads the stream to its end through a reader; commits the values only when it all succeeds.
+PatternResult ReadThrough(std::istream& in, CFrameStore& store, int chipType, bool& readError) {
+    PatternReader reader(chipType, store.Table(chipType));
+    readError = !FeedThrough(in, reader, nullptr);
+    if (readError)
+        return {PatternStatus::CannotRead, "read error", {}};
     PatternResult result = reader.Finish();
     if (result.ok()) {
         const auto values = reader.Values();
@@ -166,31 +177,57 @@ PatternResult SavePatternFile(const fs::path& path, const CFrameStore& store, in
     return result;
 }
 
-PatternResult LoadPatternFile(const fs::path& path, CFrameStore& store, int chipType) {
+PatternRead ReadPatternPath(const fs::path& path, int chipType, JobProgress* progress) {
     std::error_code ec;
     if (fs::is_directory(path, ec))
-        return Failure(PatternStatus::CannotOpen, "open", path,
-                       std::generic_category().message(EISDIR));
+        return {Failure(PatternStatus::CannotOpen, "open", path,
+                        std::generic_category().message(EISDIR)),
+                {}};
     // A pipe would block the open and a device such as /dev/zero would never end: only regular
-    // files (or links to them) are read.
+    // files (or links to them) are opened.
     const fs::file_status status = fs::status(path, ec);
     if (!ec && fs::exists(status) && !fs::is_regular_file(status))
-        return Failure(PatternStatus::CannotOpen, "open", path, "not a regular file");
+        return {Failure(PatternStatus::CannotOpen, "open", path, "not a regular file"), {}};
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int error = errno != 0 ? errno : ENOENT;
-        return Failure(PatternStatus::CannotOpen, "open", path,
-                       std::generic_category().message(error));
+        return {Failure(PatternStatus::CannotOpen, "open", path,
+                        std::generic_category().message(error)),
+                {}};
     }
-    bool readError = false;
-    PatternResult result = ReadThrough(in, store, chipType, readError);
-    if (readError) {
+    if (progress != nullptr) {
+        const std::uintmax_t size = fs::file_size(path, ec);
+        progress->SetTotal(ec ? 0 : static_cast<std::int64_t>(size));
+    }
+    // The reader's own table starts as zeros: only the positions it reads are handed on.
+    const std::vector<std::uint8_t> zeros(
+        static_cast<std::size_t>(CFrameStore::Shape(chipType).valuesPerFrame) * FRAME_COUNT);
+    PatternReader reader(chipType, zeros);
+    if (!FeedThrough(in, reader, progress)) {
         const int error = errno != 0 ? errno : EIO;
-        return Failure(PatternStatus::CannotRead, "read", path,
-                       std::generic_category().message(error));
+        return {Failure(PatternStatus::CannotRead, "read", path,
+                        std::generic_category().message(error)),
+                {}};
     }
-    return result;
+    if (Cancelled(progress))
+        return {{PatternStatus::Cancelled, "", {}}, {}};
+    PatternRead read{reader.Finish(), {}};
+    if (read.result.ok())
+        read.values.assign(reader.Values().begin(), reader.Values().begin() + reader.Count());
+    return read;
+}
+
+void ApplyPatternRead(const PatternRead& read, CFrameStore& store, int chipType) {
+    const auto table = store.Table(chipType);
+    if (read.result.ok() && read.values.size() <= table.size())
+        std::copy(read.values.begin(), read.values.end(), table.begin());
+}
+
+PatternResult LoadPatternFile(const fs::path& path, CFrameStore& store, int chipType) {
+    PatternRead read = ReadPatternPath(path, chipType);
+    ApplyPatternRead(read, store, chipType);
+    return std::move(read.result);
 }
 
 }  // namespace qmx

@@ -16,9 +16,12 @@
 //   values into the following frame; this keeps a file whose lines hold a different number of
 //   values loadable as long as the values come in order. Nothing past frame 399 is written;
 //   reading stops there.
-// - Reading is a stream parse with bounded memory: data lines are never held whole, the two
-//   check lines keep at most 256 characters (longer content cannot match anyway). A NUL byte or
-//   other binary junk is an ordinary character that is not a hex digit.
+// - Reading is a stream parse with bounded memory: no line is ever held whole. A check line fails
+//   at its first character that departs from the expected text, so a file of something else is
+//   refused after a few bytes whatever its size. A line longer than 16 MiB (the tool writes lines
+//   of about 100 bytes) refuses the file: on a check line with that line's message, on any later
+//   line with the "does not match" message. Otherwise a NUL byte or other binary junk in a data
+//   line is an ordinary character that is not a hex digit.
 // - The table is changed only when reading succeeds: a failed check, a file that cannot be opened
 //   (missing, a folder, a pipe or device, no permission) or a read error leaves it untouched and
 //   gives a message.
@@ -31,10 +34,12 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qmx {
 
 class CFrameStore;
+class JobProgress;
 
 inline constexpr std::string_view PATTERN_FILE_VERSION = "v1.00";
 
@@ -57,9 +62,11 @@ enum class PatternStatus {
     FileDoesNotMatch,  // the file has no line at all
     VersionMismatch,   // first line is not the version line
     ChipTypeMismatch,  // second line is not the selected chip type's comment line
+    LineTooLong,       // a line after the check lines is longer than any pattern file has
     CannotOpen,        // the file cannot be opened for reading
     CannotRead,        // reading failed part way
     CannotWrite,       // the file or stream cannot be written
+    Cancelled,         // the user stopped the reading
 };
 
 struct PatternResult {
@@ -86,5 +93,19 @@ PatternResult ReadPatternText(std::string_view text, CFrameStore& store, int chi
 PatternResult SavePatternFile(const std::filesystem::path& path, const CFrameStore& store,
                               int chipType);
 PatternResult LoadPatternFile(const std::filesystem::path& path, CFrameStore& store, int chipType);
+
+// Load Data's reading without a store, for a worker thread: on success `values` holds the
+// positions the file gave, from position 0 of the chip type's table on; the positions after them
+// keep what they have when the read is applied.
+struct PatternRead {
+    PatternResult result;
+    std::vector<std::uint8_t> values;
+};
+// progress (may be null) gets the file's size and the bytes read; a cancel there stops the
+// reading with status Cancelled and an empty message.
+PatternRead ReadPatternPath(const std::filesystem::path& path, int chipType,
+                            JobProgress* progress = nullptr);
+// Puts the values of a successful read into the chip type's table; a failed one changes nothing.
+void ApplyPatternRead(const PatternRead& read, CFrameStore& store, int chipType);
 
 }  // namespace qmx

@@ -8,8 +8,10 @@ namespace qmx {
 
 namespace {
 
-// Longest content of a check line that is kept; the expected lines are far shorter.
-constexpr std::size_t kCheckLineCap = 256;
+// The tool writes lines of at most about 100 bytes, and a file with every value of its 400 frames
+// on one line has fewer than 500 000. A longer line is not a pattern file's whatever white space
+// or junk it carries, so reading stops there instead of going on through a file of any size.
+constexpr std::size_t kLineCap = std::size_t{16} << 20;
 // Magnitudes above this saturate, like a 32-bit wcstol.
 constexpr std::uint64_t kMagnitudeCap = 0x100000000ull;
 
@@ -33,7 +35,6 @@ PatternReader::PatternReader(int chipType, std::span<const std::uint8_t> table)
     : values_(table.begin(), table.end()) {
     expected_[0] = PatternVersionLine();
     expected_[1] = PatternChipLine(chipType);
-    line_.reserve(kCheckLineCap);
 }
 
 void PatternReader::Fail(PatternStatus status, std::string_view message) {
@@ -43,37 +44,62 @@ void PatternReader::Fail(PatternStatus status, std::string_view message) {
 
 const char* PatternReader::FeedHeader(const char* p, const char* end) {
     anyByte_ = true;
+    const std::string& expected = expected_[headerLine_];
     while (p < end) {
         const char c = *p++;
         if (c == '\n') {
             FinishHeaderLine();
             return p;
         }
-        if (line_.empty() && IsSpace(c))
+        if (++lineLength_ > kLineCap) {
+            FailHeaderLine();
+            return p;
+        }
+        if (!lineStarted_ && IsSpace(c))
             continue;
-        if (line_.size() < kCheckLineCap)
-            line_.push_back(c);
-        else if (!IsSpace(c))
-            lineTooLong_ = true;
+        lineStarted_ = true;
+        // After the white space it starts with, the line must be the expected text and then
+        // white space only: the first other character decides.
+        const bool fits = matched_ < expected.size() ? c == expected[matched_] : IsSpace(c);
+        if (!fits) {
+            FailHeaderLine();
+            return p;
+        }
+        if (matched_ < expected.size())
+            ++matched_;
     }
     return p;
 }
 
+void PatternReader::FailHeaderLine() {
+    if (headerLine_ == 0)
+        Fail(PatternStatus::VersionMismatch, kMsgVersionDoesNotMatch);
+    else
+        Fail(PatternStatus::ChipTypeMismatch, kMsgChipTypeDoesNotMatch);
+}
+
 void PatternReader::FinishHeaderLine() {
-    while (!line_.empty() && IsSpace(line_.back()))
-        line_.pop_back();
-    const bool matches = !lineTooLong_ && line_ == expected_[headerLine_];
-    line_.clear();
-    lineTooLong_ = false;
+    const bool matches = matched_ == expected_[headerLine_].size();
+    matched_ = 0;
+    lineStarted_ = false;
+    lineLength_ = 0;
     if (!matches) {
-        if (headerLine_ == 0)
-            Fail(PatternStatus::VersionMismatch, kMsgVersionDoesNotMatch);
-        else
-            Fail(PatternStatus::ChipTypeMismatch, kMsgChipTypeDoesNotMatch);
+        FailHeaderLine();
         return;
     }
     if (++headerLine_ == 2)
         state_ = State::LineStart;
+}
+
+bool PatternReader::CountLineChar(char c) {
+    if (c == '\n') {
+        lineLength_ = 0;
+        return true;
+    }
+    if (++lineLength_ <= kLineCap)
+        return true;
+    Fail(PatternStatus::LineTooLong, kMsgFileDoesNotMatch);
+    return false;
 }
 
 void PatternReader::StartField() {
@@ -159,6 +185,8 @@ bool PatternReader::Feed(std::string_view piece) {
                 break;
             case State::LineStart: {
                 const char c = *p++;
+                if (!CountLineChar(c))
+                    return false;
                 if (IsSpace(c))
                     break;
                 if (c == '/') {
@@ -172,6 +200,8 @@ bool PatternReader::Feed(std::string_view piece) {
             }
             case State::MaybeComment: {
                 const char c = *p++;
+                if (!CountLineChar(c))
+                    return false;
                 if (c == '*') {
                     state_ = State::Comment;
                     break;
@@ -186,14 +216,22 @@ bool PatternReader::Feed(std::string_view piece) {
             case State::Comment: {
                 const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
                 if (newline == nullptr) {
+                    lineLength_ += static_cast<std::size_t>(end - p);
                     p = end;
+                    if (lineLength_ > kLineCap) {
+                        Fail(PatternStatus::LineTooLong, kMsgFileDoesNotMatch);
+                        return false;
+                    }
                 } else {
                     p = static_cast<const char*>(newline) + 1;
+                    lineLength_ = 0;
                     state_ = State::LineStart;
                 }
                 break;
             }
             case State::Field:
+                if (!CountLineChar(*p))
+                    return false;
                 FieldChar(*p++);
                 break;
         }

@@ -11,6 +11,7 @@
 
 #include "as_normal_user.h"
 #include "frame_store.h"
+#include "job_progress.h"
 #include "pattern_file.h"
 #include "pattern_reader.h"
 
@@ -291,6 +292,82 @@ TEST(PatternReader, ReadsTheSameWhateverThePieceSizes) {
     }
 }
 
+// An endless stream: `head`, then `filler` bytes for ever; counts the bytes handed out.
+class EndlessBuffer : public std::streambuf {
+public:
+    EndlessBuffer(std::string head, char filler) : head_(std::move(head)), block_(4096, filler) {}
+    std::size_t Given() const { return given_; }
+
+protected:
+    int_type underflow() override {
+        std::string& next = headGiven_ ? block_ : head_;
+        headGiven_ = true;
+        if (next.empty())
+            return underflow();
+        setg(next.data(), next.data(), next.data() + next.size());
+        given_ += next.size();
+        return traits_type::to_int_type(next[0]);
+    }
+
+private:
+    std::string head_;
+    std::string block_;
+    bool headGiven_ = false;
+    std::size_t given_ = 0;
+};
+
+TEST(PatternReader, StopsAsSoonAsTheFileCanNoLongerBeOne) {
+    struct Case {
+        const char* name;
+        std::string head;
+        char filler;
+        PatternStatus status;
+        std::string_view message;
+        std::size_t mostBytes;  // taken past the head before giving up, give or take a block
+    };
+    const std::size_t chunk = 64 * 1024;
+    const std::size_t lineCap = std::size_t{16} << 20;
+    const Case cases[] = {
+        // A sparse file: NUL bytes from the first on.
+        {"NUL bytes", "", '\0', PatternStatus::VersionMismatch, kMsgVersionDoesNotMatch, chunk},
+        {"text that is not the version line", "/* Version# v1.0", '0',
+         PatternStatus::VersionMismatch, kMsgVersionDoesNotMatch, chunk},
+        {"junk after the version line", PatternVersionLine() + " ", 'x',
+         PatternStatus::VersionMismatch, kMsgVersionDoesNotMatch, chunk},
+        {"junk in the chip line", PatternVersionLine() + "\n/* Chip", '?',
+         PatternStatus::ChipTypeMismatch, kMsgChipTypeDoesNotMatch, chunk},
+        // White space alone could still be followed by the expected text: up to the line cap.
+        {"blanks for ever", "", ' ', PatternStatus::VersionMismatch, kMsgVersionDoesNotMatch,
+         lineCap + chunk},
+        {"one endless data line", Head(0) + "0x01, ", '\0', PatternStatus::LineTooLong,
+         kMsgFileDoesNotMatch, lineCap + chunk},
+        {"one endless comment", Head(0) + "/* ", 'c', PatternStatus::LineTooLong,
+         kMsgFileDoesNotMatch, lineCap + chunk},
+    };
+    for (const Case& c : cases) {
+        EndlessBuffer buffer(c.head, c.filler);
+        std::istream in(&buffer);
+        CFrameStore store;
+        std::ranges::fill(store.Table(0), 0x77);
+        const PatternResult result = ReadPatternFile(in, store, 0);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.message, c.message) << c.name;
+        EXPECT_LE(buffer.Given(), c.head.size() + c.mostBytes + 4096) << c.name;
+        EXPECT_TRUE(std::ranges::all_of(store.Table(0), [](auto v) { return v == 0x77; }))
+            << c.name;
+    }
+    // Every value on one line is far below the cap.
+    CFrameStore saved;
+    FillRandom(saved, 0, 9);
+    std::string oneLine = Head(0);
+    for (std::uint8_t v : saved.Table(0))
+        oneLine += "0x" + std::string(1, "0123456789ABCDEF"[v >> 4]) +
+                   std::string(1, "0123456789ABCDEF"[v & 15]) + ",    ";
+    CFrameStore loaded;
+    ASSERT_TRUE(ReadPatternText(oneLine, loaded, 0).ok());
+    EXPECT_TRUE(std::ranges::equal(loaded.Table(0), saved.Table(0)));
+}
+
 class PatternFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -325,6 +402,41 @@ TEST_F(PatternFileOnDisk, SaveAndLoadLeaveNoTemporaryFiles) {
     const PatternResult result = LoadPatternFile(path, loaded, 5);
     EXPECT_TRUE(result.ok()) << result.message;
     EXPECT_TRUE(std::ranges::equal(loaded.Table(5), saved.Table(5)));
+}
+
+TEST_F(PatternFileOnDisk, ReadWithoutAStoreGivesThePositionsTheFileHas) {
+    CFrameStore saved;
+    FillRandom(saved, 3, 21);
+    const std::string text = FormatPatternFile(saved, 3);
+    const fs::path path = dir_ / "part.kovi";
+    // Two whole frames of 144 values and 5 values of the third.
+    const std::size_t cut = text.find("/* Frame# 002") + 19 + 5 * 6;
+    std::ofstream(path, std::ios::binary) << text.substr(0, cut);
+
+    JobProgress progress;
+    const PatternRead read = ReadPatternPath(path, 3, &progress);
+    ASSERT_TRUE(read.result.ok()) << read.result.message;
+    ASSERT_EQ(read.values.size(), 2u * 144 + 5);
+    EXPECT_TRUE(std::ranges::equal(read.values, saved.Table(3).first(read.values.size())));
+    EXPECT_EQ(progress.Total(), static_cast<std::int64_t>(cut));
+
+    // Applied over a table, the positions after them keep their values.
+    CFrameStore store;
+    std::ranges::fill(store.Table(3), 0x77);
+    ApplyPatternRead(read, store, 3);
+    EXPECT_EQ(store.Table(3)[read.values.size() - 1], saved.Table(3)[read.values.size() - 1]);
+    EXPECT_EQ(store.Table(3)[read.values.size()], 0x77);
+
+    // A cancelled read and a failed one give nothing to apply.
+    JobProgress cancelled;
+    cancelled.Cancel();
+    const PatternRead stopped = ReadPatternPath(path, 3, &cancelled);
+    EXPECT_EQ(stopped.result.status, PatternStatus::Cancelled);
+    EXPECT_TRUE(stopped.values.empty());
+    const PatternRead refused = ReadPatternPath(path, 4);
+    EXPECT_EQ(refused.result.status, PatternStatus::ChipTypeMismatch);
+    ApplyPatternRead(refused, store, 4);
+    EXPECT_TRUE(std::ranges::all_of(store.Table(4), [](auto v) { return v == 0; }));
 }
 
 TEST_F(PatternFileOnDisk, LoadOfAnUnreadablePathLeavesTheTable) {
