@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "abm_undo.h"
 #include "abms_form.h"
@@ -21,6 +23,7 @@
 #include "frame_store.h"
 #include "frame_undo.h"
 #include "image_import.h"
+#include "job_runner.h"
 #include "main_form.h"
 #include "user_prompts.h"
 
@@ -189,6 +192,8 @@ void CEditMenu::FillFrames() {
 }
 
 void CEditMenu::ExportCHeader() {
+    if (window_->Jobs().Busy())
+        return;
     const int chipType = CurrentChipType();
     CFrameRangeDialog dialog(QStringLiteral("Export as C header"),
                              QStringLiteral("Frames from Frame# 1 on:"), DefaultFrameCount(),
@@ -203,18 +208,35 @@ void CEditMenu::ExportCHeader() {
     const QString path = CurrentPrompts().GetSaveFileName(request);
     if (path.isEmpty())
         return;
+    // The worker formats and writes a copy of the frames as they are now.
+    auto store = std::make_shared<const CFrameStore>(FrameStore());
+    auto saved = std::make_shared<SaveResult>();
+    const int count = dialog.Count();
     const std::filesystem::path target(path.toStdU16String());
-    const SaveResult saved =
-        SaveFile(target, FormatCHeader(FrameStore(), chipType, dialog.Count()));
-    if (!saved.ok) {
-        Warn(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(saved.error)),
-             QStringLiteral("Export as C header"));
-    } else if (const std::string note = InPlaceNote(target, saved.inPlace); !note.empty()) {
-        window_->LogLine(QString::fromStdString(note));
-    }
+    window_->Jobs().Start(
+        QStringLiteral("Exporting frames as a C header..."),
+        [store, saved, chipType, count, target](JobProgress& progress) {
+            const std::string text = FormatCHeader(*store, chipType, count);
+            if (!progress.Cancelled())
+                *saved = SaveFile(target, text);
+        },
+        [this, saved, path, target](bool cancelled) {
+            if (!saved->ok) {
+                if (!cancelled) {
+                    Warn(QStringLiteral("Cannot write %1: %2")
+                             .arg(path, QString::fromStdString(saved->error)),
+                         QStringLiteral("Export as C header"));
+                }
+            } else if (const std::string note = InPlaceNote(target, saved->inPlace);
+                       !note.empty()) {
+                window_->LogLine(QString::fromStdString(note));
+            }
+        });
 }
 
 void CEditMenu::ExportPictures() {
+    if (window_->Jobs().Busy())
+        return;
     const int chipType = CurrentChipType();
     CFrameRangeDialog dialog(QStringLiteral("Export pictures"),
                              QStringLiteral("Frames from Frame# 1 on:"), DefaultFrameCount(),
@@ -229,16 +251,22 @@ void CEditMenu::ExportPictures() {
     const QString path = CurrentPrompts().GetSaveFileName(request);
     if (path.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    const bool written = WriteFramePictures(FrameStore(), chipType, dialog.Count(), path, error);
-    QApplication::restoreOverrideCursor();
-    if (!written)
-        Warn(error, QStringLiteral("Export pictures"));
+    auto store = std::make_shared<const CFrameStore>(FrameStore());
+    auto error = std::make_shared<QString>();
+    const int count = dialog.Count();
+    window_->Jobs().Start(
+        QStringLiteral("Exporting pictures..."),
+        [store, error, chipType, count, path](JobProgress& progress) {
+            WriteFramePictures(*store, chipType, count, path, *error, &progress);
+        },
+        [this, error](bool) {
+            if (!error->isEmpty())
+                Warn(*error, QStringLiteral("Export pictures"));
+        });
 }
 
 void CEditMenu::ImportImage() {
-    if (!PwmPageActive())
+    if (!PwmPageActive() || window_->Jobs().Busy())
         return;
     FileDialogRequest request;
     request.caption = QStringLiteral("Import image");
@@ -250,17 +278,39 @@ void CEditMenu::ImportImage() {
     const int chipType = CurrentChipType();
     const FrameShape shape = CFrameStore::Shape(chipType);
     const int current = FrameStore().CurrentFrame();
-    const PictureFrames pictures =
-        ReadPictureFrames(path, shape.rows, shape.columns, FRAME_COUNT - current);
+    auto pictures = std::make_shared<PictureFrames>();
+    window_->Jobs().Start(
+        QStringLiteral("Importing the picture..."),
+        [pictures, path, shape, current](JobProgress& progress) {
+            *pictures = ReadPictureFrames(path, shape.rows, shape.columns, FRAME_COUNT - current,
+                                          &progress);
+        },
+        [this, pictures, path, chipType, current](bool) {
+            ApplyImportedPictures(*pictures, path, chipType, current);
+        });
+}
+
+void CEditMenu::ApplyImportedPictures(const PictureFrames& pictures, const QString& path,
+                                      int chipType, int first) {
+    if (pictures.cancelled)
+        return;
     if (pictures.frames.empty()) {
         Warn(QStringLiteral("Cannot read the picture %1: %2").arg(path, pictures.error),
+             QStringLiteral("Import image"));
+        return;
+    }
+    // The frames were made for the chip type of the time; the history holds another one now.
+    if (chipType != CurrentChipType()) {
+        Warn(QStringLiteral("Another chip type was selected while %1 was read; nothing was "
+                            "imported.")
+                 .arg(path),
              QStringLiteral("Import image"));
         return;
     }
     std::vector<std::uint8_t> values;
     for (const auto& frame : pictures.frames)
         values.insert(values.end(), frame.begin(), frame.end());
-    history_->Apply(QStringLiteral("Import image"), current, std::move(values), current);
+    history_->Apply(QStringLiteral("Import image"), first, std::move(values), first);
 }
 
 }  // namespace qmx

@@ -2,7 +2,8 @@
 // assignments and Reset), whole-frame tools, clearing
 // and filling ranges of frames, export of frames as a C header or as pictures, and import of a
 // picture into frames. Every change of frames goes through the frame history, so it can be
-// undone, and reaches the board only through the PWM page's upload of the current frame.
+// undone, and reaches the board only through the PWM page's upload of the current frame. Exports
+// and the import run on the window's job runner, off the user-interface thread.
 #pragma once
 
 #include <QObject>
@@ -20,6 +21,7 @@ namespace qmx {
 class CAbmHistory;
 class CFrameHistory;
 class CMainForm;
+struct PictureFrames;
 
 class CEditMenu : public QObject {
     Q_OBJECT
@@ -61,6 +63,9 @@ private:
     bool PwmPageActive() const;
     int DefaultFrameCount() const;
     void Warn(const QString& text, const QString& caption) const;
+    // Import image after the picture has been read: its frames from `first` on, as one step.
+    void ApplyImportedPictures(const PictureFrames& pictures, const QString& path, int chipType,
+                               int first);
 
     CMainForm* window_;
     QMenu* menu_ = nullptr;

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 
 #include "abms_form.h"
 #include "audio_control.h"
@@ -32,6 +34,7 @@
 #include "frame_store.h"
 #include "frame_undo.h"
 #include "hotplug_monitor.h"
+#include "job_runner.h"
 #include "log_pane.h"
 #include "pacing.h"
 #include "page_keys.h"
@@ -125,6 +128,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     tabs_->addTab(secondTab_, QStringLiteral("ABMS Control"));
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { ShowPageForTab(); });
+    jobs_ = new JobRunner(this);
     editMenu_ = new CEditMenu(this);
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
@@ -140,6 +144,9 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
 }
 
 CMainForm::~CMainForm() {
+    // A job still running is stopped before anything it would report to goes.
+    delete jobs_;
+    jobs_ = nullptr;
     // The Edit menu watches the tabs and reads this window; it goes first, before the widgets
     // it watches send their last events while this window is already half destroyed.
     delete editMenu_;
@@ -406,24 +413,53 @@ void CMainForm::keyPressEvent(QKeyEvent* event) {
 // --- Pattern files and the rest of the menu ----------------------------------------------------
 
 void CMainForm::OnLoadData() {
+    if (jobs_->Busy())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Link().Log("Loading data...", true, true);
     const QString path = CurrentPrompts().GetOpenFileName(PatternFileRequest());
-    if (!path.isEmpty()) {
-        // The whole table is one step of the undo history.
-        editMenu_->History().BeginEdit(QStringLiteral("Load Data"), 0, FRAME_COUNT, 0);
-        const PatternResult result = LoadPatternFile(ToPath(path), FrameStore(), CurrentChipType());
-        editMenu_->History().EndEdit();
-        if (!result.ok()) {
-            QApplication::restoreOverrideCursor();
-            CurrentPrompts().ShowMessage(
-                QString::fromStdString(result.message),
-                QString::fromLatin1(kPatternLoadCaption.data(),
-                                    static_cast<int>(kPatternLoadCaption.size())),
-                PromptIcon::None, PromptButtons::Ok);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
+    if (path.isEmpty()) {
+        FinishLoadData();
+        return;
     }
+    // The file is read on a worker thread; its values reach the table here, as one step of the
+    // undo history.
+    const int chipType = CurrentChipType();
+    auto read = std::make_shared<PatternRead>();
+    jobs_->Start(
+        QStringLiteral("Loading data..."),
+        [read, file = ToPath(path), chipType](JobProgress& progress) {
+            *read = ReadPatternPath(file, chipType, &progress);
+        },
+        [this, read, chipType](bool) {
+            ApplyLoadedData(*read, chipType);
+            FinishLoadData();
+        });
+}
+
+void CMainForm::ApplyLoadedData(const PatternRead& read, int chipType) {
+    if (read.result.status == PatternStatus::Cancelled)
+        return;
+    std::string_view message = read.result.message;
+    // Another chip type selected while the file was read: the file is not one of its files.
+    if (read.result.ok() && chipType != CurrentChipType())
+        message = kMsgChipTypeDoesNotMatch;
+    if (message.empty()) {
+        editMenu_->History().BeginEdit(QStringLiteral("Load Data"), 0, FRAME_COUNT, 0);
+        ApplyPatternRead(read, FrameStore(), chipType);
+        editMenu_->History().EndEdit();
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    CurrentPrompts().ShowMessage(
+        QString::fromLatin1(message.data(), static_cast<int>(message.size())),
+        QString::fromLatin1(kPatternLoadCaption.data(),
+                            static_cast<int>(kPatternLoadCaption.size())),
+        PromptIcon::None, PromptButtons::Ok);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CMainForm::FinishLoadData() {
     pwmPage_->RewindFrames();
     Link().Log("Data loaded.", true, true);
     QApplication::restoreOverrideCursor();

@@ -23,7 +23,9 @@ class CBrightnessForm;
 class CEditMenu;
 class CHUSBUtils;
 class HotplugMonitor;
+class JobRunner;
 enum class ConnectStatus;
+struct PatternRead;
 
 class CMainForm : public QMainWindow {
     Q_OBJECT
@@ -80,6 +82,8 @@ public:
     CAudioControl* AudioPage() const { return audioPage_; }
     CEditMenu* EditMenu() const { return editMenu_; }
     HotplugMonitor* Hotplug() const { return hotplug_; }
+    // Runs the long work of the menus (loading, exports, import) off this thread.
+    JobRunner& Jobs() const { return *jobs_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +98,9 @@ private:
     void OnEvbModeChanged(int index);
     void OnGccChanged(int position);
     void SetStatusPicture(ConnectStatus status);
+    // Load Data after the file has been read: the values or the message, then the rewind.
+    void ApplyLoadedData(const PatternRead& read, int chipType);
+    void FinishLoadData();
     CHUSBUtils& Link() const;
 
     CHUSBUtils* link_ = nullptr;
@@ -117,6 +124,7 @@ private:
     CABMSForm* abmPage_ = nullptr;
     CAudioControl* audioPage_ = nullptr;
     CEditMenu* editMenu_ = nullptr;
+    JobRunner* jobs_ = nullptr;
 
     ConnectStatus status_;
     int vendorId_ = 0;

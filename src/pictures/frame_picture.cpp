@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "frame_store.h"
+#include "job_progress.h"
 
 namespace qmx {
 
@@ -87,12 +88,14 @@ QString NumberedPicturePath(const QString& sheetPath, int frame) {
 }
 
 bool WriteFramePictures(const CFrameStore& store, int chipType, int count, const QString& sheetPath,
-                        QString& error) {
+                        QString& error, JobProgress* progress) {
     const FrameShape shape = CFrameStore::Shape(chipType);
     count = std::clamp(count, 1, FRAME_COUNT);
     std::vector<QImage> pictures;
     pictures.reserve(static_cast<std::size_t>(count));
     for (int f = 0; f < count; ++f) {
+        if (Cancelled(progress))
+            return false;
         pictures.push_back(RenderFramePicture(store.Frame(chipType, f), shape.rows, shape.columns));
         if (!SavePng(pictures.back(), NumberedPicturePath(sheetPath, f), error))
             return false;

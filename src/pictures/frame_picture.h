@@ -11,6 +11,7 @@
 namespace qmx {
 
 class CFrameStore;
+class JobProgress;
 
 inline constexpr int kPictureMargin = 5;
 inline constexpr int kPictureCell = 25;
@@ -32,6 +33,6 @@ QString NumberedPicturePath(const QString& sheetPath, int frame);
 // contact sheet at sheetPath. Each file is written completely or not at all. Returns false and
 // says why in error when a file cannot be written.
 bool WriteFramePictures(const CFrameStore& store, int chipType, int count, const QString& sheetPath,
-                        QString& error);
+                        QString& error, JobProgress* progress = nullptr);
 
 }  // namespace qmx

@@ -1,6 +1,10 @@
 #include "image_import.h"
 
 #include <QImageReader>
+#include <algorithm>
+#include <filesystem>
+
+#include "job_progress.h"
 
 namespace qmx {
 
@@ -25,14 +29,31 @@ std::vector<std::uint8_t> ImageToFrame(const QImage& image, int rows, int column
     return values;
 }
 
-PictureFrames ReadPictureFrames(const QString& path, int rows, int columns, int maxFrames) {
+PictureFrames ReadPictureFrames(const QString& path, int rows, int columns, int maxFrames,
+                                JobProgress* progress) {
     PictureFrames result;
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::path(path.toStdU16String()), ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        result.error = std::filesystem::is_directory(status) ? QStringLiteral("is a folder")
+                                                             : QStringLiteral("not a regular file");
+        return result;
+    }
     QImageReader reader(path);
+    if (progress != nullptr)
+        progress->SetTotal(std::min(std::max(reader.imageCount(), 1), std::max(maxFrames, 1)));
     while (static_cast<int>(result.frames.size()) < maxFrames) {
+        if (Cancelled(progress)) {
+            result.frames.clear();
+            result.cancelled = true;
+            return result;
+        }
         QImage image;
         if (!reader.read(&image))
             break;
         result.frames.push_back(ImageToFrame(image, rows, columns));
+        if (progress != nullptr)
+            progress->SetDone(static_cast<std::int64_t>(result.frames.size()));
         if (!reader.supportsAnimation() || !reader.canRead())
             break;
     }

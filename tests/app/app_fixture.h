@@ -21,6 +21,7 @@
 #include "command_protocol.h"
 #include "fake_hid_backend.h"
 #include "frame_store.h"
+#include "job_runner.h"
 #include "led_setting_dialog.h"
 #include "main_form.h"
 #include "scripted_user_prompts.h"
@@ -102,6 +103,12 @@ protected:
             texts << tokens.join(QLatin1Char(' '));
         }
         return texts;
+    }
+
+    // Lets the long work of a menu command (Load Data, exports, import) end on its worker thread
+    // and its result arrive.
+    bool JobsDone(int ms = 10000) {
+        return QTest::qWaitFor([&] { return !form->Jobs().Busy(); }, ms);
     }
 
     // Reports written so far are left out of WrittenTexts from now on.

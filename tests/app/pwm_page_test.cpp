@@ -249,6 +249,7 @@ TEST_F(PatternMenuTest, SaveAndLoadRoundTripThroughTheDialogs) {
     FrameStore().SetCurrentFrame(30);
     prompts.QueueFileName(Path("round.kovi"));
     form->OnLoadData();
+    ASSERT_TRUE(JobsDone());
     EXPECT_TRUE(prompts.Messages().empty());
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), FrameStore().Frame(0, 12).begin()));
     EXPECT_EQ(FrameStore().CurrentFrame(), 0);  // rewound
@@ -276,6 +277,7 @@ TEST_F(PatternMenuTest, EachLoadFailureShowsItsMessageAndKeepsTheTable) {
         Write("bad.kovi", c.content);
         prompts.QueueFileName(Path("bad.kovi"));
         form->OnLoadData();
+        ASSERT_TRUE(JobsDone());
         ASSERT_FALSE(prompts.Messages().empty());
         EXPECT_EQ(prompts.Messages().back().text, c.message);
         EXPECT_EQ(prompts.Messages().back().caption, "Load data");
@@ -283,13 +285,36 @@ TEST_F(PatternMenuTest, EachLoadFailureShowsItsMessageAndKeepsTheTable) {
     }
     prompts.QueueFileName(Path("missing.kovi"));
     form->OnLoadData();
+    ASSERT_TRUE(JobsDone());
     EXPECT_TRUE(prompts.Messages().back().text.contains("missing.kovi"));
     EXPECT_EQ(FrameStore().Frame(0, 0)[0], 42);
+}
+
+TEST_F(PatternMenuTest, TheFileIsReadOffThisThreadAndRefusedIfAnotherChipIsChosenMeanwhile) {
+    FillPattern(0, 3);
+    prompts.QueueFileName(Path("chip0.kovi"));
+    form->OnSaveData();
+    FrameStore() = CFrameStore();
+    prompts.QueueFileName(Path("chip0.kovi"));
+    form->OnLoadData();
+    // The reading has begun; nothing has reached the table, and "Data loaded." comes at its end.
+    EXPECT_TRUE(form->Jobs().Busy());
+    EXPECT_EQ(LogEntries().last(), "Loading data...");
+    form->ChipSelector()->setCurrentIndex(3);
+    form->OnChipChanged();
+    ASSERT_TRUE(JobsDone());
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Messages()[0].text,
+              "Configuration file chip type does not match, load data failure!");
+    EXPECT_TRUE(std::ranges::all_of(FrameStore().Table(0), [](auto v) { return v == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(FrameStore().Table(3), [](auto v) { return v == 0; }));
+    EXPECT_EQ(LogEntries().last(), "Data loaded.");
 }
 
 TEST_F(PatternMenuTest, CancelledDialogsReadAndWriteNothing) {
     form->OnSaveData();
     form->OnLoadData();
+    ASSERT_TRUE(JobsDone());
     EXPECT_TRUE(prompts.Messages().empty());
     EXPECT_EQ(LogEntries().last(), "Data loaded.");
 }

@@ -1,9 +1,12 @@
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <utility>
 
 #include "c_header_export.h"
 #include "editor_fixture.h"
@@ -130,6 +133,7 @@ TEST_F(EditMenuTest, ExportsTheFramesAskedForAsHeaderAndPictures) {
     });
     prompts.QueueFileName(dir.filePath("frames.h"));
     Edit().ExportHeaderAction()->trigger();
+    ASSERT_TRUE(JobsDone());
     QFile header(dir.filePath("frames.h"));
     ASSERT_TRUE(header.open(QIODevice::ReadOnly));
     EXPECT_EQ(header.readAll().toStdString(), FormatCHeader(FrameStore(), 1, 2));
@@ -137,6 +141,7 @@ TEST_F(EditMenuTest, ExportsTheFramesAskedForAsHeaderAndPictures) {
 
     prompts.QueueFileName(dir.filePath("frames.png"));
     Edit().ExportPicturesAction()->trigger();
+    ASSERT_TRUE(JobsDone());
     const QImage frame0(dir.filePath("frames-000.png"));
     const QImage frame1(dir.filePath("frames-001.png"));
     const QImage sheet(dir.filePath("frames.png"));
@@ -169,6 +174,7 @@ TEST_F(EditMenuTest, ImportsAPictureIntoTheCurrentFrameAsOneStep) {
     ShowFrame(6);
     prompts.QueueFileName(path);
     Edit().ImportAction()->trigger();
+    ASSERT_TRUE(JobsDone());
     Values expected;
     for (int r = 0; r < 12; ++r) {
         for (int c = 0; c < 16; ++c)
@@ -194,6 +200,7 @@ TEST_F(EditMenuTest, AGifFillsOneFramePerPictureUpToTheLastFrame) {
     ShowFrame(398);
     prompts.QueueFileName(path);
     Edit().ImportAction()->trigger();
+    ASSERT_TRUE(JobsDone());
     EXPECT_EQ(FrameValues(398), Values(192, 255));
     EXPECT_EQ(FrameValues(399), Values(192, 0));
     EXPECT_EQ(FrameValues(397)[0], 1);
@@ -201,6 +208,7 @@ TEST_F(EditMenuTest, AGifFillsOneFramePerPictureUpToTheLastFrame) {
     ShowFrame(399);
     prompts.QueueFileName(path);
     Edit().ImportAction()->trigger();  // room for the first picture only
+    ASSERT_TRUE(JobsDone());
     EXPECT_EQ(FrameValues(399), Values(192, 255));
 }
 
@@ -217,11 +225,32 @@ TEST_F(EditMenuTest, APictureQtCannotReadGivesAMessageAndChangesNothing) {
     const int steps = Stack().count();
     prompts.QueueFileName(path);
     Edit().ImportAction()->trigger();
+    ASSERT_TRUE(JobsDone());
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_TRUE(prompts.Messages()[0].text.startsWith("Cannot read the picture " + path + ": "))
         << prompts.Messages()[0].text.toStdString();
     EXPECT_GT(prompts.Messages()[0].text.size(), ("Cannot read the picture " + path + ": ").size());
     EXPECT_EQ(FrameValues(0), before);
+    EXPECT_EQ(Stack().count(), steps);
+}
+
+TEST_F(EditMenuTest, APipeOrAFolderChosenForImportIsRefusedWithoutOpeningIt) {
+    Connect(1);
+    QTemporaryDir dir;
+    // Opening a pipe would wait for a writer for ever.
+    const QString pipe = dir.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int steps = Stack().count();
+    const std::pair<QString, QString> cases[] = {{pipe, "not a regular file"},
+                                                 {dir.path(), "is a folder"}};
+    for (const auto& [path, reason] : cases) {
+        prompts.QueueFileName(path);
+        Edit().ImportAction()->trigger();
+        ASSERT_TRUE(JobsDone()) << path.toStdString();
+        ASSERT_FALSE(prompts.Messages().empty());
+        EXPECT_EQ(prompts.Messages().back().text,
+                  QStringLiteral("Cannot read the picture %1: %2").arg(path, reason));
+    }
     EXPECT_EQ(Stack().count(), steps);
 }
 

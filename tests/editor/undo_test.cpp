@@ -126,6 +126,7 @@ TEST_F(UndoTest, LoadDataIsOneStepOverTheWholeTable) {
 
     prompts.QueueFileName(path);
     form->OnLoadData();
+    ASSERT_TRUE(JobsDone());
     ASSERT_TRUE(std::ranges::equal(FrameStore().Table(0), file.Table(0)));
     EXPECT_EQ(Stack().undoText(), "Load Data");
     ShowFrame(9);
@@ -139,8 +140,10 @@ TEST_F(UndoTest, LoadDataIsOneStepOverTheWholeTable) {
     // A cancelled load or one refused by its checks adds no step.
     const int steps = Stack().count();
     form->OnLoadData();
+    ASSERT_TRUE(JobsDone());
     prompts.QueueFileName(dir.filePath("missing.kovi"));
     form->OnLoadData();
+    ASSERT_TRUE(JobsDone());
     EXPECT_EQ(Stack().count(), steps);
 }
 

@@ -57,6 +57,7 @@ protected:
         const std::size_t before = prompts.Messages().size();
         prompts.QueueFileName(QString::fromStdString(path.string()));
         (form.get()->*action)();
+        EXPECT_TRUE(JobsDone());
         if (prompts.Messages().size() == before)
             return {};
         EXPECT_EQ(prompts.Messages().back().caption, caption);
@@ -257,6 +258,22 @@ TEST_F(FileFaults, PathsThatCannotBeReadGiveAClearMessage) {
             << c.path;
         EXPECT_TRUE(Untouched()) << c.path;
     }
+}
+
+TEST_F(FileFaults, AHugeFileOfSomethingElseIsRefusedAfterItsFirstBytes) {
+    // 2 GiB of NUL bytes that take no room on the disk; reading them all would take seconds.
+    const std::uintmax_t huge = std::uintmax_t{2} << 30;
+    const fs::path sparse = Path("sparse.kovi");
+    Write(sparse, "");
+    fs::resize_file(sparse, huge);
+    EXPECT_EQ(Load(sparse), kVersion);
+    EXPECT_TRUE(Untouched());
+    // Behind the right check lines the NUL bytes make one line longer than any pattern file has.
+    const fs::path behind = Path("behind.kovi");
+    Write(behind, Head());
+    fs::resize_file(behind, huge);
+    EXPECT_EQ(Load(behind), kNoLine);
+    EXPECT_TRUE(Untouched());
 }
 
 class SaveFaults : public FileFaults {

@@ -19,6 +19,7 @@
 #include "chip_table.h"
 #include "chusb_utils.h"
 #include "frame_store.h"
+#include "job_runner.h"
 #include "led_setting_dialog.h"
 #include "main_form.h"
 #include "scripted_user_prompts.h"
@@ -144,6 +145,12 @@ protected:
             out.push_back(std::move(r));
         }
         return out;
+    }
+
+    // Lets the long work of a menu command (Load Data, exports, import) end on its worker thread
+    // and its result arrive.
+    bool JobsDone(int ms = 10000) {
+        return QTest::qWaitFor([&] { return !form->Jobs().Busy(); }, ms);
     }
 
     QString LogText() const { return form->LogPane()->toPlainText(); }
