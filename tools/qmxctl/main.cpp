@@ -8,6 +8,7 @@
 
 #include "board_folder_check.h"
 #include "commands.h"
+#include "qmx_version.h"
 
 namespace {
 
@@ -15,8 +16,13 @@ int Run(const std::vector<std::string>& args) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::ostream& out = args.empty() ? std::cerr : std::cout;
         out << "usage: qmxctl SUBCOMMAND [ARGS...]\n"
+            << "       qmxctl --help | --version\n"
             << qmxctl::OfflineUsage() << qmxctl::ExportUsage() << qmxctl::BoardUsage();
         return args.empty() ? qmxctl::kExitUsage : qmxctl::kExitOk;
+    }
+    if (args[0] == "--version") {
+        std::cout << "qmxctl " << qmx::kVersion << "\n";
+        return qmxctl::kExitOk;
     }
     if (qmxctl::TalksToBoards(args[0]) && !qmxctl::BoardFolderIsSafe())
         return qmxctl::kExitCheckFailed;

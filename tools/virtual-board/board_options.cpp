@@ -44,7 +44,8 @@ std::string BoardUsage() {
     return "usage: qmx40xx-virtual-board [--name NAME] [--arrangement N] [--vid HEX] [--pid HEX]\n"
            "                             [--release HEX] [--record FILE] [--no-answer]\n"
            "                             [--answer-delay MS] [--report-delay MS] [--flood HZ]\n"
-           "                             [--headless]\n";
+           "                             [--headless]\n"
+           "       qmx40xx-virtual-board --help | --version\n";
 }
 
 ParsedOptions ParseBoardOptions(const std::vector<std::string>& args) {
@@ -54,6 +55,10 @@ ParsedOptions ParseBoardOptions(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
             continue;
         }
         if (arg == "--no-answer") {

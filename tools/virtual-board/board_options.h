@@ -20,6 +20,7 @@ struct BoardOptions {
     int floodHz = 0;
     bool headless = false;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {

@@ -7,6 +7,7 @@
 
 #include "board_options.h"
 #include "board_server.h"
+#include "qmx_version.h"
 #include "run_board_window.h"
 
 namespace {
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options->help) {
         std::cout << qmx::vboard::BoardUsage();
+        return 0;
+    }
+    if (parsed.options->version) {
+        std::cout << "qmx40xx-virtual-board " << qmx::kVersion << "\n";
         return 0;
     }
     qmx::vboard::BoardServer server(*parsed.options);
