@@ -4,9 +4,12 @@ string(REPLACE "," ";" programs "${PROGRAMS}")
 set(EXPECTED_FILES
     share/applications/qmx40xx.desktop
     share/applications/qmx40xx-virtual-board.desktop
-    share/metainfo/io.github.qmx40xx.EvaluationTool.metainfo.xml)
+    share/metainfo/io.github.qmx40xx.evaluation_tool.metainfo.xml
+    share/bash-completion/completions/qmxctl
+    share/doc/qmx40xx/copyright
+    share/doc/qmx40xx/changelog.gz)
 foreach(program IN LISTS programs)
-  list(APPEND EXPECTED_FILES bin/${program})
+  list(APPEND EXPECTED_FILES bin/${program} share/man/man1/${program}.1.gz)
 endforeach()
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND EXPECTED_FILES share/icons/hicolor/${size}x${size}/apps/qmx40xx.png)
