@@ -58,6 +58,14 @@ private:
 // The process-wide frame store, used by the user-interface thread only.
 CFrameStore& FrameStore();
 
+// The frame playback shows after `index` when it loops at `loopEnd`: after the frame with index
+// loopEnd - 1 it starts again at 0. Where that frame has already been passed (the loop end lowered,
+// the current frame moved beyond it, a loop end of 0), it returns to 0 at once instead of running
+// on towards the end of the store; it never goes past the last frame.
+constexpr int NextPlaybackFrame(int index, int loopEnd) {
+    return (index >= loopEnd - 1 || index >= FRAME_COUNT - 1) ? 0 : index + 1;
+}
+
 // Colour channel 0, 1 or 2: the byte (bits 0-7, 8-15, 16-23) of a colour word that holds a PWM
 // value. Process-wide; starts at 2, the channel the PWM page uses (the blue byte).
 int ColorChannel();

@@ -103,6 +103,9 @@ timeout 20 "$QMXCTL" play --chip 4048 "$pattern" --interval 1 --loop-end 2 --cou
 expected=$(report 01 01; frame_reports 0; frame_reports 1; frame_reports 0; frame_reports 1)
 actual=$(recorded "$expected")
 [ "$actual" = "$expected" ] || fail "play record differs:"$'\n'"$actual"
+# Loop end 0 plays frame 0 on every tick, as the PWM page does.
+timeout 20 "$QMXCTL" play --chip 4048 "$pattern" --interval 1 --loop-end 0 --count 3 >"$dir/out" 2>"$dir/err" || fail "play exit $?: $(cat "$dir/err")"
+[ "$(cat "$dir/out" | tr '\n' ' ')" = "frame 0 frame 0 frame 0 frame 0 " ] || fail "play --loop-end 0 frames: $(cat "$dir/out")"
 stop_board
 
 # 4. list shows a running board, and not the socket file a killed board leaves behind.
@@ -112,6 +115,16 @@ kill -KILL "$pid"; wait "$pid" 2>/dev/null || true; pid=
 [ -S "$dir/0483-5750-0200-e2e.sock" ] || fail "kill -9 removed the socket file"
 if timeout 20 "$QMXCTL" list >"$dir/out" 2>"$dir/err"; then fail "stale socket listed: $(cat "$dir/out")"; fi
 rm -f "$dir/0483-5750-0200-e2e.sock"
+
+# A board of another release is no board for list (the other sub-commands do not open it either);
+# --all still shows it.
+"$BOARD" --headless --name other --release 0201 >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 100); do [ -S "$dir/0483-5750-0201-other.sock" ] && break; sleep 0.05; done
+[ -S "$dir/0483-5750-0201-other.sock" ] || fail "board of release 0201 did not start"
+if timeout 20 "$QMXCTL" list >"$dir/out" 2>"$dir/err"; then fail "release 0201 listed: $(cat "$dir/out")"; fi
+timeout 20 "$QMXCTL" list --all | grep -q " 0483:5750 0201$" || fail "list --all misses release 0201"
+stop_board
 
 # 5. No board at all.
 if timeout 20 "$QMXCTL" send "06 00" >"$dir/out" 2>"$dir/err"; then fail "no board exited 0"; fi

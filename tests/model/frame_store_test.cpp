@@ -112,5 +112,22 @@ TEST(ColorChannel, CarriesTheValueInTheSelectedByte) {
     EXPECT_EQ(ColorChannel(), 2);
 }
 
+TEST(Playback, LoopsBackAfterTheFrameBeforeTheLoopEnd) {
+    struct Case {
+        int index, loopEnd, next;
+    };
+    const Case cases[] = {
+        {0, 2, 1},       {1, 2, 0},     // frames 0 and 1
+        {0, 1, 0},       {0, 0, 0},     // loop end 1 or 0: frame 0 every time
+        {5, 0, 0},       {300, 10, 0},  // already past the loop end: straight back to 0
+        {398, 399, 0},   {397, 399, 398},
+        {398, 400, 399}, {399, 400, 0},  // never past the last frame
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextPlaybackFrame(c.index, c.loopEnd), c.next)
+            << "index " << c.index << ", loop end " << c.loopEnd;
+    }
+}
+
 }  // namespace
 }  // namespace qmx

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kBoardVendor = 0x0483;
 constexpr int kBoardProduct = 0x5750;
+constexpr int kBoardRelease = 0x0200;
 constexpr auto kDefaultAnswerLimit = std::chrono::milliseconds(5000);
 
 // Options shared by the sub-commands; each sub-command says which it accepts.
@@ -126,7 +127,9 @@ int RunList(const std::vector<std::string>& args) {
     int shown = 0;
     const auto backend = qmx::MakeSystemBackend();
     for (const qmx::HidDeviceInfo& device : backend->Enumerate()) {
-        if (!parsed->all && (device.vendorId != kBoardVendor || device.productId != kBoardProduct))
+        const bool isBoard = device.vendorId == kBoardVendor && device.productId == kBoardProduct &&
+                             device.release == kBoardRelease;
+        if (!parsed->all && !isBoard)
             continue;
         if (IsStaleVirtualBoard(*backend, device))
             continue;
@@ -190,8 +193,9 @@ int RunUpload(const std::vector<std::string>& args) {
     return failed == 0 ? kExitOk : kExitCheckFailed;
 }
 
-// Plays frames 0 .. loopEnd-1 in a loop as the PWM page's playback does: every interval x 30 ms
-// (interval 0 counts as 64) wait until the link is idle, pause 5 ms and upload the next frame.
+// Plays frames 0 .. loopEnd-1 in a loop as the PWM page's playback does (a loop end of 0 or 1 plays
+// frame 0 on every tick): every interval x 30 ms (interval 0 counts as 64) wait until the link is
+// idle, pause 5 ms and upload the next frame.
 int RunPlay(const std::vector<std::string>& args) {
     int status = kExitOk;
     const auto parsed = ParseArgs(
@@ -219,8 +223,7 @@ int RunPlay(const std::vector<std::string>& args) {
     for (int tick = 0; tick < ticks; ++tick) {
         next += period;
         std::this_thread::sleep_until(next);
-        // Back to the first frame after frame loopEnd-1, and never past the last frame.
-        index = (index == loopEnd - 1 || index >= qmx::FRAME_COUNT - 1) ? 0 : index + 1;
+        index = qmx::NextPlaybackFrame(index, loopEnd);
         std::printf("frame %d\n", index);
         std::fflush(stdout);
         session.Link().WaitWhileBusy(std::chrono::seconds(5));
