@@ -58,19 +58,38 @@ Report Command(std::initializer_list<std::uint8_t> bytes) {
 
 class Board {
 public:
+    // Headless unless a window is asked for; windowEnv replaces those variables of the
+    // environment (an entry "NAME=" with nothing after it removes NAME).
     Board(const fs::path& dir, const fs::path& work, std::vector<std::string> args,
-          const std::string& tag = "board") {
-        // Headless even when the test runs where a display is present.
-        std::vector<std::string> argv{QMX_VBOARD_PROGRAM, "--headless"};
+          const std::string& tag = "board",
+          std::optional<std::vector<std::string>> windowEnv = {}) {
+        std::vector<std::string> argv{QMX_VBOARD_PROGRAM};
+        if (!windowEnv)
+            argv.emplace_back("--headless");
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargv;
         for (auto& a : argv)
             cargv.push_back(a.data());
         cargv.push_back(nullptr);
 
-        std::vector<std::string> env{"QMX40XX_BOARD_DIR=" + dir.string()};
+        std::vector<std::string> replaced{"QMX40XX_BOARD_DIR=" + dir.string()};
+        if (windowEnv)
+            replaced.insert(replaced.end(), windowEnv->begin(), windowEnv->end());
+        auto isReplaced = [&](const char* entry) {
+            for (const std::string& r : replaced) {
+                const std::size_t name = r.find('=') + 1;
+                if (std::strncmp(entry, r.c_str(), name) == 0)
+                    return true;
+            }
+            return false;
+        };
+        std::vector<std::string> env;
+        for (const std::string& r : replaced) {
+            if (r.back() != '=')
+                env.push_back(r);
+        }
         for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "QMX40XX_BOARD_DIR=", 18) != 0)
+            if (!isReplaced(*e))
                 env.emplace_back(*e);
         }
         std::vector<char*> cenv;
@@ -374,6 +393,18 @@ TEST_F(BoardProcess, ConnectionOfAnotherUserIsRefused) {
     ASSERT_TRUE(own.ok());
     ASSERT_TRUE(own.Send(Command({0x01, 0x01})));
     EXPECT_EQ(own.Receive(), Answer(1));
+}
+
+TEST_F(BoardProcess, DisplayThatCannotBeOpenedEndsWithStatus1AndNoSocketFile) {
+    // A display nobody serves, through the X11 plugin.
+    Board board(
+        dir_, work_, {}, "board",
+        std::vector<std::string>{"DISPLAY=:213", "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(board.Wait(10s), 1);
+    EXPECT_NE(board.Stderr().find("cannot open the display :213; use --headless"),
+              std::string::npos)
+        << board.Stderr();
+    EXPECT_FALSE(fs::exists(SocketPath()));
 }
 
 TEST_F(BoardProcess, BadOptionsExitWithStatus2) {

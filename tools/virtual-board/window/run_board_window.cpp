@@ -4,15 +4,45 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "board_window.h"
 
 namespace qmx::vboard {
 
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt ends the process when it cannot open the display. That happens before the board has created
+// anything, so say it plainly and end with status 1 instead of an abort.
+void DisplayCheckHandler(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr,
+                     "qmx40xx-virtual-board: cannot open the display%s%s; use --headless to "
+                     "serve without a window\n",
+                     display.isEmpty() ? "" : " ", display.constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (previousHandler != nullptr)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
 int RunBoardWithWindow(BoardServer& server, const BoardOptions& options, int& argc, char** argv) {
-    const bool started = server.Start();
+    // The window system first: the socket file is only created once the display is known to work.
+    previousHandler = qInstallMessageHandler(DisplayCheckHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    const bool started = server.Start();
     if (!started) {
         // Started from a menu nobody sees standard error: say it in a message box too.
         server.Stop();
