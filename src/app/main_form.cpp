@@ -39,6 +39,7 @@
 #include "pacing.h"
 #include "page_keys.h"
 #include "pattern_file.h"
+#include "scroll_notifications.h"
 #include "status_light.h"
 #include "user_prompts.h"
 
@@ -233,7 +234,7 @@ QWidget* CMainForm::BuildTopRow() {
                                12);
     gccValue_->setAccessibleName(tr("Global current value"));
     layout->addWidget(gccValue_);
-    connect(gccSlider_, &QSlider::valueChanged, this, &CMainForm::OnGccChanged);
+    ConnectScrollNotifications(gccSlider_, this, [this](int position) { OnGccChanged(position); });
 
     evbList_ = new QComboBox(row);
     QStringList evbItems{"GUI", "mode 1", "mode 2", "mode 3"};
@@ -415,9 +416,10 @@ void CMainForm::keyPressEvent(QKeyEvent* event) {
 void CMainForm::OnLoadData() {
     if (jobs_->Busy())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     Link().Log("Loading data...", true, true);
     const QString path = CurrentPrompts().GetOpenFileName(PatternFileRequest());
+    // The wait cursor belongs to the load, not to the file dialog the user works in.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (path.isEmpty()) {
         FinishLoadData();
         return;

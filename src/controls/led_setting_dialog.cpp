@@ -136,7 +136,11 @@ CDlgSetting::CDlgSetting(QWidget* parent) : QDialog(parent) {
     InitDialog();
 }
 
-int CDlgSetting::DoModal() {
+int CDlgSetting::DoModal(QWidget* owner) {
+    if (owner != nullptr && parentWidget() != owner)
+        setParent(owner, windowFlags());
+    // Placed afresh at every opening: centred over the owner, wherever it was moved last time.
+    setAttribute(Qt::WA_Moved, false);
     InitDialog();
     return CurrentPrompts().RunModal(*this);
 }

@@ -27,8 +27,9 @@ public:
     explicit CDlgSetting(QWidget* parent = nullptr);
 
     // Prepares the controls from the remembered scale and position, then runs the dialog modally
-    // through the current user prompts; returns QDialog::Accepted or QDialog::Rejected.
-    int DoModal();
+    // through the current user prompts; returns QDialog::Accepted or QDialog::Rejected. An owner
+    // (the main window) takes the dialog over, and every opening shows it centred over its owner.
+    int DoModal(QWidget* owner = nullptr);
     // The opening steps alone (DoModal runs them first).
     void InitDialog();
 

@@ -1,7 +1,6 @@
 #include "search_bar.h"
 
 #include <QApplication>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -9,13 +8,14 @@
 #include <cmath>
 
 #include "bar_pictures.h"
+#include "caption_fit.h"
 
 namespace qmx {
 
 namespace {
 
-// Tooltips stay up this long unless the pointer moves on.
-constexpr int kToolTipShowMs = 5000;
+// The tooltip control's automatic delay.
+constexpr int kToolTipAutomaticDelayMs = 5000;
 
 ColorRef PaletteColor(QPalette::ColorRole role) {
     return FromQColor(QApplication::palette().color(role));
@@ -32,6 +32,11 @@ CSearchBarItem::CSearchBarItem()
     : backColor_(PaletteColor(QPalette::Button)),
       borderColor_(PaletteColor(QPalette::Button)),
       separatorColor_(PaletteColor(QPalette::Mid)) {}
+
+CaptionFit CSearchBarItem::ShownCaption() const {
+    // The text area runs from 5 pixels inside the item to its right edge.
+    return FitCaption(caption_, fontFace_, fontHeight_, std::max(0, width_ - 5));
+}
 
 void CSearchBarItem::Paint(QPainter& painter, qreal devicePixelRatio) const {
     const int left = rect_.left();
@@ -69,17 +74,13 @@ void CSearchBarItem::Paint(QPainter& painter, qreal devicePixelRatio) const {
     }
 
     if (!caption_.isEmpty()) {
-        QFont font(fontFace_);
-        font.setPixelSize(fontHeight_);
-        font.setWeight(QFont::Normal);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
         // The text area starts 5 pixels below the bar's top whatever the margins.
         const QRect textRect(QPoint(left + 5, 5), QPoint(right - 1, bottom - 1));
-        const QString shown =
-            QFontMetrics(font).elidedText(caption_, Qt::ElideRight, std::max(0, textRect.width()));
+        const CaptionFit fit = ShownCaption();
+        painter.setFont(fit.font);
+        painter.setPen(Qt::black);
         const int align = Qt::AlignVCenter | (hasPicture ? Qt::AlignHCenter : Qt::AlignLeft);
-        painter.drawText(textRect, align | Qt::TextSingleLine, shown);
+        painter.drawText(textRect, align | Qt::TextSingleLine, fit.text);
     }
 }
 
@@ -90,6 +91,8 @@ CSearchBar::CSearchBar(QWidget* parent)
       bottomLineColor_(backColor_) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    toolTipTimer_.setSingleShot(true);
+    connect(&toolTipTimer_, &QTimer::timeout, this, &CSearchBar::ShowRestingToolTip);
 }
 
 void CSearchBar::SetItemCount(int count) {
@@ -103,6 +106,17 @@ void CSearchBar::SetNotifyWindow(QObject* window) {
     notifyWindow_ = window;
     toolTipsOn_ = true;
     toolText_ = "Search bar";
+    SetToolTipAutomaticDelay(kToolTipAutomaticDelayMs);
+}
+
+void CSearchBar::SetToolTipAutomaticDelay(int ms) {
+    toolTipInitialMs_ = ms;
+    toolTipShowMs_ = 10 * ms;
+    toolTipReshowMs_ = ms / 5;
+}
+
+int CSearchBar::PendingToolTipDelay() const {
+    return toolTipTimer_.isActive() ? toolTipTimer_.interval() : -1;
 }
 
 void CSearchBar::SetMargins(int left, int right, int top, int bottom) {
@@ -200,6 +214,8 @@ void CSearchBar::mouseReleaseEvent(QMouseEvent* event) {
 
 void CSearchBar::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = PixelOf(event);
+    pointer_ = pos;
+    RestartToolTipRest();
     if (HitTest(pos, STATE_HOVER)) {
         update();
         if (hotItem_ != -1) {
@@ -212,7 +228,30 @@ void CSearchBar::mouseMoveEvent(QMouseEvent* event) {
 void CSearchBar::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     hotItem_ = -1;
+    toolTipTimer_.stop();
+    toolTipShown_ = false;
     update();
+}
+
+void CSearchBar::RestartToolTipRest() {
+    // A tooltip on screen follows the pointer from item to item by itself.
+    if (!toolTipsOn_ || QToolTip::isVisible()) {
+        return;
+    }
+    toolTipTimer_.start(toolTipShown_ ? toolTipReshowMs_ : toolTipInitialMs_);
+}
+
+void CSearchBar::ShowRestingToolTip() {
+    const int hit = ItemAt(pointer_);
+    if (hit == -1) {
+        return;
+    }
+    toolText_ = GetItem(hit).ToolTip();
+    if (toolText_.isEmpty()) {
+        return;
+    }
+    QToolTip::showText(mapToGlobal(pointer_), toolText_, this, QRect(), toolTipShowMs_);
+    toolTipShown_ = true;
 }
 
 // A tooltip already on screen follows the item under the pointer at once.
@@ -223,22 +262,13 @@ void CSearchBar::UpdateShownToolTip(const QPoint& globalPos) {
     if (toolText_.isEmpty()) {
         QToolTip::hideText();
     } else {
-        QToolTip::showText(globalPos, toolText_, this, QRect(), kToolTipShowMs);
+        QToolTip::showText(globalPos, toolText_, this, QRect(), toolTipShowMs_);
     }
 }
 
 bool CSearchBar::event(QEvent* event) {
+    // The application's own tooltip timing is not the bar's: its tooltips come from the rest timer.
     if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const int hit = ItemAt(help->pos());
-        if (hit != -1) {
-            toolText_ = GetItem(hit).ToolTip();
-        }
-        if (toolTipsOn_ && !toolText_.isEmpty()) {
-            QToolTip::showText(help->globalPos(), toolText_, this, QRect(), kToolTipShowMs);
-        } else {
-            QToolTip::hideText();
-        }
         return true;
     }
     return QWidget::event(event);

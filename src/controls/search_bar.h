@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
+#include "caption_fit.h"
 #include "color_ref.h"
 
 class QPainter;
@@ -39,6 +41,10 @@ public:
     QString ToolTip() const { return toolTip_; }
     void Enable(bool enabled) { enabled_ = enabled; }
     bool IsEnabled() const { return enabled_; }
+
+    // The caption's font and text as drawn: the font's line height is the item's font height
+    // (14 pixels) and a caption too wide for the item is drawn smaller.
+    CaptionFit ShownCaption() const;
 
     // Set by the bar at every paint.
     QRect Rect() const { return rect_; }
@@ -79,8 +85,13 @@ public:
     void SetItemCount(int count);
     int ItemCount() const { return static_cast<int>(items_.size()); }
     // Kept for the owning page; also switches the items' tooltips on (the bar's own reads
-    // "Search bar").
+    // "Search bar") with an automatic delay of 5000 ms.
     void SetNotifyWindow(QObject* window);
+    // Tooltip timing from one figure d: a tooltip appears after the pointer has rested for d ms,
+    // stays up 10 d ms, and once one has been shown, the next appears after d / 5 ms.
+    void SetToolTipAutomaticDelay(int ms);
+    // The delay the tooltip timer is running with, or -1 when it is not running.
+    int PendingToolTipDelay() const;
     QObject* NotifyWindow() const { return notifyWindow_; }
     void SetBackColor(ColorRef color) { backColor_ = color; }
     ColorRef BackColor() const { return backColor_; }
@@ -122,6 +133,9 @@ private:
     bool HitTest(QPoint pos, int state);
     bool InStrip(QPoint pos) const;
     void UpdateShownToolTip(const QPoint& globalPos);
+    // The pointer moved over the bar: the rest before a tooltip starts again.
+    void RestartToolTipRest();
+    void ShowRestingToolTip();
 
     std::vector<CSearchBarItem> items_;
     QPointer<QObject> notifyWindow_;
@@ -137,6 +151,13 @@ private:
     bool bottomLine_ = false;
     bool toolTipsOn_ = false;
     QString toolText_;
+    QTimer toolTipTimer_;
+    int toolTipInitialMs_ = 5000;
+    int toolTipShowMs_ = 50000;
+    int toolTipReshowMs_ = 1000;
+    // A tooltip has been shown since the pointer came onto the bar.
+    bool toolTipShown_ = false;
+    QPoint pointer_;
 
     int hotItem_ = -1;
     int mouseState_ = STATE_NONE;

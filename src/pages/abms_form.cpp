@@ -21,6 +21,7 @@
 #include "data_commands.h"
 #include "pacing.h"
 #include "page_keys.h"
+#include "static_edge.h"
 #include "user_prompts.h"
 
 namespace qmx {
@@ -79,7 +80,7 @@ CABMSForm::CABMSForm(QWidget* parent) : QWidget(parent) {
     right->addStretch(1);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(grid_, 0, Qt::AlignTop);
+    layout->addWidget(new StaticEdge(grid_, this), 0, Qt::AlignTop);
     layout->addLayout(right, 1);
 
     for (int abm = 0; abm < ABM_COUNT; ++abm) {

@@ -19,7 +19,9 @@
 #include "audio_sample_time_box.h"
 #include "chusb_utils.h"
 #include "command_protocol.h"
+#include "gain_scale.h"
 #include "page_keys.h"
+#include "scroll_notifications.h"
 #include "user_prompts.h"
 
 namespace qmx {
@@ -79,18 +81,23 @@ CAudioControl::CAudioControl(QWidget* parent) : QWidget(parent) {
     // trackbar at 0 for every key press.
     gain_->setSingleStep(AUDIO_GAIN_STEP_DB);
     gain_->setPageStep(AUDIO_GAIN_STEP_DB);
-    connect(gain_, &QSlider::valueChanged, this, &CAudioControl::OnGainScroll);
-    connect(gain_, &QSlider::sliderReleased, this, &CAudioControl::OnGainScroll);
+    ConnectScrollNotifications(gain_, this, [this](int) { OnGainScroll(); });
     scale_ =
-        new QLabel(QStringLiteral("DB    -3           +0          +3           +6           +9 "
-                                  "        +12         +15         +18"),
-                   audioGroup);
+        new GainScale(QStringLiteral("DB    -3           +0          +3           +6           +9 "
+                                     "        +12         +15         +18"),
+                      gain_, audioGroup);
+    auto* gainLabel =
+        new QLabel(QStringLiteral("Audio Gain Selection (Need to disable AGC)"), audioGroup);
+    gainLabel->setBuddy(gain_);
+    // The trackbar starts right of the scale's unit, so that its first label has room.
+    auto* gainRow = new QHBoxLayout;
+    gainRow->addSpacing(fontMetrics().horizontalAdvance(QStringLiteral("DB ")) + 4);
+    gainRow->addWidget(gain_);
     auto* audioLayout = new QVBoxLayout(audioGroup);
     audioLayout->addWidget(switches_[AGC_ENABLE]);
     audioLayout->addWidget(switches_[AGC_FAST_MODE]);
-    audioLayout->addWidget(
-        new QLabel(QStringLiteral("Audio Gain Selection (Need to disable AGC)"), audioGroup));
-    audioLayout->addWidget(gain_);
+    audioLayout->addWidget(gainLabel);
+    audioLayout->addLayout(gainRow);
     audioLayout->addWidget(scale_);
 
     auto* adcGroup = new QGroupBox(QStringLiteral("Audio ADC Rate Register"), this);

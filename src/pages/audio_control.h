@@ -13,6 +13,7 @@ class QSlider;
 namespace qmx {
 
 class AudioSampleTimeBox;
+class GainScale;
 class CHUSBUtils;
 
 class CAudioControl : public QWidget {
@@ -43,7 +44,7 @@ public:
 
     QCheckBox* SwitchBox(int box) const { return switches_[box]; }
     QSlider* GainSlider() const { return gain_; }
-    QLabel* GainScale() const { return scale_; }
+    GainScale* Scale() const { return scale_; }
     AudioSampleTimeBox* SampleTimeBox() const { return sampleBox_; }
 
 protected:
@@ -56,7 +57,7 @@ private:
     CHUSBUtils* link_ = nullptr;
     std::array<QCheckBox*, 4> switches_{};
     QSlider* gain_ = nullptr;
-    QLabel* scale_ = nullptr;
+    GainScale* scale_ = nullptr;
     AudioSampleTimeBox* sampleBox_ = nullptr;
     int sampleTime_ = 0;
 };

@@ -24,6 +24,7 @@
 #include "pacing.h"
 #include "page_keys.h"
 #include "search_bar.h"
+#include "static_edge.h"
 #include "updown_spin_box.h"
 
 namespace qmx {
@@ -121,7 +122,7 @@ void CBrightnessForm::BuildControls() {
     side->addStretch(1);
 
     auto* editor = new QVBoxLayout;
-    editor->addWidget(grid_, 0, Qt::AlignLeft | Qt::AlignTop);
+    editor->addWidget(new StaticEdge(grid_, this), 0, Qt::AlignLeft | Qt::AlignTop);
     editor->addWidget(bar_);
     editor->addWidget(frameSlider_);
 
@@ -267,7 +268,7 @@ void CBrightnessForm::OnReset() {
 
 void CBrightnessForm::OnGridSelected() {
     CDlgSetting& dialog = CDlgSetting::Instance();
-    if (dialog.DoModal() == QDialog::Accepted) {
+    if (dialog.DoModal(mainWindow_ != nullptr ? mainWindow_ : window()) == QDialog::Accepted) {
         int value = dialog.Value();
         if (dialog.Mode() == CDlgSetting::MODE_8_STEPS) {
             value = kEightStepPwm[static_cast<std::size_t>(std::clamp(value, 0, 8))];
@@ -423,11 +424,7 @@ void CBrightnessForm::StopPlayback() {
 void CBrightnessForm::OnTick() {
     CFrameStore& store = FrameStore();
     const int loopEnd = loopEndSpin_->value();
-    const int index = store.CurrentFrame();
-    // After the frame with index N - 1 the loop starts again at 0. Where that frame has already
-    // been passed (N lowered, the slider moved beyond it, N = 0), the index returns to 0 at once
-    // instead of running on towards the end of the store.
-    const int next = (index >= loopEnd - 1 || index >= LAST_FRAME) ? 0 : index + 1;
+    const int next = NextPlaybackFrame(store.CurrentFrame(), loopEnd);
     store.SetCurrentFrame(next);
     SetSliderQuietly(next);
     UpdateFrameLabel();

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QGlyphRun>
 #include <QLineEdit>
 #include <QRawFont>
@@ -8,6 +9,7 @@
 #include <QTextLayout>
 #include "abms_form.h"
 #include "hotplug_monitor.h"
+#include "static_edge.h"
 
 #include "app_fixture.h"
 
@@ -92,6 +94,29 @@ TEST_F(AppTest, ChipChangesResizeGridsAndRenameTheSecondTab) {
     }
 }
 
+TEST_F(AppTest, BothGridsSitInASunkenEdge) {
+    form->show();
+    for (CColorGrid* grid : {form->PwmPage()->Grid(), form->AbmPage()->Grid()}) {
+        form->Tabs()->setCurrentIndex(grid == form->PwmPage()->Grid() ? 0 : 1);
+        QApplication::processEvents();
+        auto* edge = qobject_cast<StaticEdge*>(grid->parentWidget());
+        ASSERT_NE(edge, nullptr);
+        // The edge lies outside the grid's own rectangle, one pixel on every side.
+        EXPECT_EQ(grid->geometry(), QRect(QPoint(1, 1), edge->size() - QSize(2, 2)));
+        const QImage image = edge->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const int right = image.width() - 1;
+        const int bottom = image.height() - 1;
+        const int middle = static_cast<int>(40 * ratio);
+        const QRgb shadow = edge->palette().color(QPalette::Dark).rgb();
+        const QRgb highlight = edge->palette().color(QPalette::Light).rgb();
+        EXPECT_EQ(image.pixel(middle, 0), shadow);
+        EXPECT_EQ(image.pixel(0, middle), shadow);
+        EXPECT_EQ(image.pixel(middle, bottom), highlight);
+        EXPECT_EQ(image.pixel(right, middle), highlight);
+    }
+}
+
 TEST_F(AppTest, SecondTabSendsTheModeTableForAbmChipsAndNothingForAudioChips) {
     Connect(1);
     form->Tabs()->setCurrentIndex(1);
@@ -116,6 +141,22 @@ TEST_F(AppTest, BoardSettingsSendTheirCommands) {
     Settle();
     EXPECT_EQ(form->GccValue()->text(), "0");
     EXPECT_EQ(WrittenTexts(), QStringList({"02 04", "03 07", "05 80", "05 00"}));
+}
+
+TEST_F(AppTest, GlobalCurrentIsSentOnEveryScrollNotification) {
+    Connect(1);
+    QSlider* gcc = form->GccSlider();
+    QTest::keyClick(gcc, Qt::Key_Right);  // already at 255: the key still sends
+    Settle();
+    QTest::keyClick(gcc, Qt::Key_Left);
+    Settle();
+    gcc->setSliderDown(true);  // a drag to 200, then its end
+    gcc->setSliderPosition(200);
+    Settle();
+    gcc->setSliderDown(false);
+    Settle();
+    EXPECT_EQ(form->GccValue()->text(), "200");
+    EXPECT_EQ(WrittenTexts(), QStringList({"05 ff", "05 fe", "05 c8", "05 c8"}));
 }
 
 TEST_F(AppTest, EvbModeDisablesThePagesAndStopsPlayback) {

@@ -1,6 +1,8 @@
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <filesystem>
@@ -133,6 +135,37 @@ TEST_F(AppTest, LedSettingChoiceOnASelectionIsStoredAndUploaded) {
     ASSERT_EQ(WrittenTexts().size(), 4);
     EXPECT_TRUE(WrittenTexts()[0].startsWith("09 01"));
     EXPECT_TRUE(WrittenTexts()[3].startsWith("09 ff"));
+}
+
+TEST_F(AppTest, LedSettingOpensOwnedByTheMainWindowAndCentredOverIt) {
+    form->show();
+    for (const QPoint place : {QPoint(0, 0), QPoint(60, 40)}) {
+        form->move(place);
+        QWidget* owner = nullptr;
+        QRect shown;
+        prompts.SetModalHandler([&](QDialog& dialog) {
+            owner = dialog.parentWidget();
+            dialog.show();
+            shown = dialog.frameGeometry();
+            dialog.move(dialog.pos() + QPoint(200, 100));  // the user drags it away
+            return int(QDialog::Rejected);
+        });
+        QTest::mousePress(&PwmGrid(), Qt::LeftButton, {}, QPoint(31, 31));
+        QTest::mouseRelease(&PwmGrid(), Qt::LeftButton, {}, QPoint(31, 31));
+        EXPECT_EQ(owner, form.get());
+        // Centred over the main window, then kept inside the screen (the main window is wider
+        // than the test's screen).
+        QRect expected(QPoint(), shown.size());
+        expected.moveCenter(form->frameGeometry().center());
+        const QRect screen = form->screen()->availableGeometry();
+        expected.moveLeft(std::max(
+            screen.left(), std::min(expected.left(), screen.right() - expected.width() + 1)));
+        expected.moveTop(std::max(
+            screen.top(), std::min(expected.top(), screen.bottom() - expected.height() + 1)));
+        const QPoint offset = shown.topLeft() - expected.topLeft();
+        EXPECT_LE(offset.manhattanLength(), 2)
+            << "placed off by " << offset.x() << ", " << offset.y() << " at " << place.x();
+    }
 }
 
 TEST_F(AppTest, CancelInTheLedSettingChangesAndSendsNothing) {
@@ -309,6 +342,32 @@ TEST_F(PatternMenuTest, TheFileIsReadOffThisThreadAndRefusedIfAnotherChipIsChose
     EXPECT_TRUE(std::ranges::all_of(FrameStore().Table(0), [](auto v) { return v == 0; }));
     EXPECT_TRUE(std::ranges::all_of(FrameStore().Table(3), [](auto v) { return v == 0; }));
     EXPECT_EQ(LogEntries().last(), "Data loaded.");
+}
+
+TEST_F(PatternMenuTest, WaitCursorComesAfterTheFileDialogAndGoesAtTheEnd) {
+    // Notes the cursor while the user picks the file.
+    struct CursorAtDialog : ScriptedUserPrompts {
+        QString GetOpenFileName(const FileDialogRequest& request) override {
+            waitCursorOverDialog = QApplication::overrideCursor() != nullptr;
+            return ScriptedUserPrompts::GetOpenFileName(request);
+        }
+        bool waitCursorOverDialog = true;
+    } watch;
+    const ScopedPrompts use(watch);
+    FillPattern(0, 12);
+    watch.QueueFileName(Path("cursor.kovi"));
+    form->OnSaveData();
+    for (const char* name : {"cursor.kovi", "missing.kovi", ""}) {
+        if (*name != '\0')
+            watch.QueueFileName(Path(name));
+        watch.waitCursorOverDialog = true;
+        form->OnLoadData();
+        EXPECT_FALSE(watch.waitCursorOverDialog) << name;
+        if (*name != '\0')
+            EXPECT_NE(QApplication::overrideCursor(), nullptr) << name;  // while the file is read
+        ASSERT_TRUE(JobsDone());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << name;
+    }
 }
 
 TEST_F(PatternMenuTest, CancelledDialogsReadAndWriteNothing) {

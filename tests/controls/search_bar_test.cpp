@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
 #include <array>
 
 #include "bar_pictures.h"
+#include "caption_fit.h"
 #include "test_support.h"
 
 namespace qmx {
@@ -172,6 +176,37 @@ TEST_F(SearchBarTest, ToolTipFollowsTheItemUnderThePointer) {
     EXPECT_EQ(bar.CurrentToolTip(), "");
 }
 
+TEST_F(SearchBarTest, ToolTipsAppearAfterTheAutomaticDelayAndSoonerOnceOneWasShown) {
+    bar.show();
+    MoveWithButtons(&bar, {110, 12}, Qt::NoButton);
+    EXPECT_EQ(bar.PendingToolTipDelay(), 5000);
+    // The application's own tooltip request, which comes after well under a second, shows nothing.
+    QHelpEvent early(QEvent::ToolTip, QPoint(110, 12), bar.mapToGlobal(QPoint(110, 12)));
+    QApplication::sendEvent(&bar, &early);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    bar.SetToolTipAutomaticDelay(100);  // 100 ms of rest, 1 s on screen, 20 ms for the next one
+    MoveWithButtons(&bar, {111, 12}, Qt::NoButton);
+    EXPECT_EQ(bar.PendingToolTipDelay(), 100);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), "First");
+    EXPECT_EQ(bar.PendingToolTipDelay(), -1);
+    MoveWithButtons(&bar, {250, 12}, Qt::NoButton);  // a separator has none: the tooltip goes
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+    MoveWithButtons(&bar, {280, 12}, Qt::NoButton);
+    EXPECT_EQ(bar.PendingToolTipDelay(), 20);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), "Copy");
+    // It stays up ten times the delay, then goes by itself.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&bar, &leave);
+    EXPECT_EQ(bar.PendingToolTipDelay(), -1);
+    MoveWithButtons(&bar, {110, 12}, Qt::NoButton);
+    EXPECT_EQ(bar.PendingToolTipDelay(), 100);  // back on the bar: the full rest again
+}
+
 TEST_F(SearchBarTest, CaptionIsLeftAlignedFromX10) {
     const QImage image = Grab(&bar);
     auto darkInColumns = [&](int from, int to) {
@@ -186,6 +221,33 @@ TEST_F(SearchBarTest, CaptionIsLeftAlignedFromX10) {
     };
     EXPECT_FALSE(darkInColumns(0, 10));
     EXPECT_TRUE(darkInColumns(10, 14));
+}
+
+TEST(SearchBarCaption, LineHeightIsTheFontHeightAndFrameNumbersStayWhole) {
+    const QFont font = CaptionFont("Arial", 14);
+    EXPECT_LE(QFontMetrics(font).height(), 14);
+    QFont larger = font;
+    larger.setPixelSize(font.pixelSize() + 1);
+    EXPECT_GT(QFontMetrics(larger).height(), 14) << "not the largest font of line height 14";
+
+    CSearchBarItem item;  // item 0 of the PWM page: 65 pixels, text from 5 pixels in
+    item.SetWidth(65);
+    for (int frame : {1, 10, 99, 100, 250, 400}) {
+        const QString caption = QStringLiteral("Frame# %1").arg(frame);
+        item.SetText(caption);
+        const CaptionFit fit = item.ShownCaption();
+        EXPECT_LE(QFontMetrics(fit.font).horizontalAdvance(fit.text), 60) << frame;
+        EXPECT_TRUE(fit.text.endsWith(QStringLiteral(" %1").arg(frame))) << fit.text.toStdString();
+        if (frame < 100) {
+            EXPECT_EQ(fit.text, caption);
+            EXPECT_EQ(fit.font.pixelSize(), font.pixelSize()) << frame;
+        }
+    }
+    // Where even the smallest size is too wide, the words before the number give way.
+    const CaptionFit narrow = FitCaption("Frame# 400", "Arial", 14, 36);
+    EXPECT_TRUE(narrow.text.endsWith(" 400")) << narrow.text.toStdString();
+    EXPECT_TRUE(narrow.text.contains(QChar(0x2026))) << narrow.text.toStdString();
+    EXPECT_LE(QFontMetrics(narrow.font).horizontalAdvance(narrow.text), 36);
 }
 
 TEST(BarPicturesTest, KnownIdsHaveTransparentSixteenPixelPictures) {

@@ -2,10 +2,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <utility>
+#include <vector>
 
 #include "audio_control.h"
 #include "audio_gain_byte.h"
 #include "audio_sample_time_box.h"
+#include "gain_scale.h"
 #include "page_fixture.h"
 
 namespace qmx::test {
@@ -42,7 +47,7 @@ TEST_F(AudioPageTest, ShowingThePageSendsNothing) {
     EXPECT_TRUE(WrittenTexts().isEmpty());
     EXPECT_EQ(Page().GainSlider()->value(), 0);
     EXPECT_EQ(SampleBox().Edit()->text(), "0");
-    EXPECT_EQ(Page().GainScale()->text(),
+    EXPECT_EQ(Page().Scale()->text(),
               "DB    -3           +0          +3           +6           +9         +12         +15 "
               "        +18");
 }
@@ -90,8 +95,62 @@ TEST_F(AudioPageTest, GainSnapsTowardsZeroToMultiplesOfThree) {
     Settle();
     QTest::keyClick(Page().GainSlider(), Qt::Key_Left);
     Settle();
+    QTest::keyClick(Page().GainSlider(), Qt::Key_Left);  // at the end of the range: sent again
+    Settle();
     EXPECT_EQ(Page().GainSlider()->value(), -3);
-    EXPECT_EQ(WrittenTexts(), QStringList({"13 03", "13 00", "13 fd"}));
+    EXPECT_EQ(WrittenTexts(), QStringList({"13 03", "13 00", "13 fd", "13 fd"}));
+}
+
+// The x of each word drawn in a picture of a line of text, in logical pixels: runs of columns that
+// hold dark pixels, a gap of 4 logical pixels or more parting two words.
+std::vector<double> WordCentres(const QImage& image) {
+    const qreal ratio = image.devicePixelRatio();
+    std::vector<std::pair<int, int>> words;
+    for (int x = 0; x < image.width(); ++x) {
+        bool dark = false;
+        for (int y = 0; y < image.height() && !dark; ++y)
+            dark = QColor(image.pixel(x, y)).lightness() < 110;
+        if (!dark)
+            continue;
+        if (!words.empty() && x - words.back().second <= 4 * ratio)
+            words.back().second = x;
+        else
+            words.emplace_back(x, x);
+    }
+    std::vector<double> centres;
+    for (const auto& [first, last] : words)
+        centres.push_back((first + last + 1) / 2.0 / ratio);
+    return centres;
+}
+
+TEST_F(AudioPageTest, GainLabelsStandUnderTheirTicks) {
+    ShowAudioPage();
+    QSlider* slider = Page().GainSlider();
+    GainScale* scale = Page().Scale();
+    // Where the style draws the ticks: the middle of the handle's length from each value's place.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    const int length = slider->style()->pixelMetric(QStyle::PM_SliderLength, &option, slider);
+    const int space =
+        slider->style()->pixelMetric(QStyle::PM_SliderSpaceAvailable, &option, slider);
+
+    const std::vector<double> words = WordCentres(scale->grab().toImage());
+    ASSERT_EQ(words.size(), 9u) << "DB and eight gains";
+    EXPECT_LT(words[0], words[1]);
+    for (int i = 0; i < 8; ++i) {
+        const int gain = -3 + 3 * i;
+        const int tick =
+            QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), gain, space) +
+            length / 2;
+        const int tickInScale =
+            scale->mapFrom(form.get(), slider->mapTo(form.get(), QPoint(tick, 0))).x();
+        EXPECT_NEAR(words[static_cast<std::size_t>(i + 1)], tickInScale, 2.0) << "gain " << gain;
+    }
 }
 
 TEST(AudioGainByte, EveryGainIsOneTwosComplementByte) {
