@@ -89,10 +89,12 @@ CAudioControl::CAudioControl(QWidget* parent) : QWidget(parent) {
     auto* gainLabel =
         new QLabel(QStringLiteral("Audio Gain Selection (Need to disable AGC)"), audioGroup);
     gainLabel->setBuddy(gain_);
-    // The trackbar starts right of the scale's unit, so that its first label has room.
+    // The trackbar starts right of the scale's unit and ends short of the group's edge, so that
+    // the labels of its first and last ticks have room.
     auto* gainRow = new QHBoxLayout;
     gainRow->addSpacing(fontMetrics().horizontalAdvance(QStringLiteral("DB ")) + 4);
     gainRow->addWidget(gain_);
+    gainRow->addSpacing(fontMetrics().horizontalAdvance(QStringLiteral("+18")) / 2 + 4);
     auto* audioLayout = new QVBoxLayout(audioGroup);
     audioLayout->addWidget(switches_[AGC_ENABLE]);
     audioLayout->addWidget(switches_[AGC_FAST_MODE]);

@@ -139,6 +139,12 @@ TEST_F(AudioPageTest, GainLabelsStandUnderTheirTicks) {
     const int space =
         slider->style()->pixelMetric(QStyle::PM_SliderSpaceAvailable, &option, slider);
 
+    // Every label is whole inside the scale.
+    const QFontMetrics metrics = scale->fontMetrics();
+    EXPECT_GE(scale->TickX(-3) - metrics.horizontalAdvance("-3") / 2,
+              metrics.horizontalAdvance("DB"));
+    EXPECT_LE(scale->TickX(18) + metrics.horizontalAdvance("+18") / 2, scale->width());
+
     const std::vector<double> words = WordCentres(scale->grab().toImage());
     ASSERT_EQ(words.size(), 9u) << "DB and eight gains";
     EXPECT_LT(words[0], words[1]);
