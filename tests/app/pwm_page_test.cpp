@@ -363,8 +363,9 @@ TEST_F(PatternMenuTest, WaitCursorComesAfterTheFileDialogAndGoesAtTheEnd) {
         watch.waitCursorOverDialog = true;
         form->OnLoadData();
         EXPECT_FALSE(watch.waitCursorOverDialog) << name;
-        if (*name != '\0')
+        if (*name != '\0') {
             EXPECT_NE(QApplication::overrideCursor(), nullptr) << name;  // while the file is read
+        }
         ASSERT_TRUE(JobsDone());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << name;
     }
