@@ -2,6 +2,7 @@
 // the board connection, from the folder check up to the link's log.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "board_paths.h"
 #include "board_trust.h"
@@ -141,8 +144,9 @@ TEST_F(BoardTrustTest, UnsafeFolderListsNoBoardAndTheLinkSaysSoOnce) {
     ::close(board);
 }
 
-// A listener that another user set up under the board's name: the peer check refuses it.
-TEST_F(BoardTrustTest, BoardOfAnotherUserIsNotOpened) {
+// A listener that another user set up under a board's name is refused by the peer check; a
+// socket file of another user is not listed.
+TEST_F(BoardTrustTest, BoardsOfAnotherUserAreNeitherListedNorOpened) {
     const passwd* other = OtherUser();
     if (other == nullptr)
         GTEST_SKIP() << "needs root to run a listener as another user";
@@ -157,6 +161,7 @@ TEST_F(BoardTrustTest, BoardOfAnotherUserIsNotOpened) {
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
         // The peer's credentials are those of the process that called listen().
         if (::setgid(other->pw_gid) == 0 && ::setuid(other->pw_uid) == 0 && ::listen(fd, 4) == 0)
             [[maybe_unused]]
@@ -164,6 +169,13 @@ TEST_F(BoardTrustTest, BoardOfAnotherUserIsNotOpened) {
         ::pause();
         ::_exit(0);
     }
+    // Ends the listener however the test ends.
+    const std::shared_ptr<void> reaper(nullptr, [child, ready](void*) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    });
     ::close(fd);
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
@@ -173,10 +185,18 @@ TEST_F(BoardTrustTest, BoardOfAnotherUserIsNotOpened) {
         MakeVirtualBoardBackend(folder)->Open("virtual:" + path, HidOpenMode::Read, &error);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(error, EPERM);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+
+    // A socket file that belongs to another user is no board of ours.
+    const std::string theirs = folder + "/0483-5750-0200-theirs.sock";
+    const int theirFd = Listen(theirs);
+    ASSERT_EQ(::lchown(theirs.c_str(), other->pw_uid, other->pw_gid), 0);
+    const auto devices = MakeVirtualBoardBackend(folder)->Enumerate();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].path, "virtual:" + path);
+    EXPECT_EQ(MakeVirtualBoardBackend(folder)->Open("virtual:" + theirs, HidOpenMode::Read, &error),
+              nullptr);
+    EXPECT_EQ(error, EPERM);
+    ::close(theirFd);
 }
 
 TEST_F(BoardTrustTest, MessagesThatAreNotOneReportAreIgnoredAndNamedInDebugMode) {
