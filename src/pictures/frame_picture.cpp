@@ -3,11 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
 
+#include "atomic_file.h"
 #include "frame_store.h"
 #include "job_progress.h"
+#include "png_stream.h"
 
 namespace qmx {
 
@@ -17,13 +22,19 @@ namespace {
 const QColor kBackColor(168, 168, 168);
 const QColor kLineColor(230, 230, 230);
 
-bool SavePng(const QImage& image, const QString& path, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+QString WriteError(const QString& path, const std::string& reason) {
+    return QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(reason));
+}
+
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// A PNG stream's sink into a pending file; keeps the first error.
+PngStream::Sink SinkInto(PendingFile& file, std::string& error) {
+    return [&file, &error](const unsigned char* data, std::size_t size) {
+        return file.Write(std::string_view(reinterpret_cast<const char*>(data), size), error);
+    };
 }
 
 }  // namespace
@@ -61,21 +72,45 @@ QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int co
     return image;
 }
 
+ContactSheet::ContactSheet(int count, QSize pictureSize)
+    : count_(std::max(count, 0)),
+      perRow_(std::clamp(count_, 1, kSheetColumns)),
+      picture_(pictureSize),
+      size_(pictureSize.width() * perRow_,
+            pictureSize.height() * ((count_ + perRow_ - 1) / perRow_)),
+      band_(pictureSize.width() * perRow_, pictureSize.height(), QImage::Format_RGB32) {
+    band_.fill(kBackColor);
+}
+
+bool ContactSheet::Add(const QImage& picture, const RowSink& sink) {
+    if (added_ == count_)
+        return false;
+    const int column = added_ % perRow_;
+    QPainter(&band_).drawImage(QPoint(column * picture_.width(), 0), picture);
+    ++added_;
+    if (column + 1 < perRow_ && added_ < count_)
+        return true;
+    for (int y = 0; y < band_.height(); ++y) {
+        if (!sink(reinterpret_cast<const QRgb*>(band_.constScanLine(y))))
+            return false;
+    }
+    band_.fill(kBackColor);
+    return true;
+}
+
 QImage RenderContactSheet(const std::vector<QImage>& pictures) {
     if (pictures.empty())
         return {};
-    const int count = static_cast<int>(pictures.size());
-    const int perRow = std::min(count, kSheetColumns);
-    const int sheetRows = (count + perRow - 1) / perRow;
-    const QSize size = pictures.front().size();
-    QImage sheet(size.width() * perRow, size.height() * sheetRows, QImage::Format_RGB32);
-    sheet.fill(kBackColor);
-    QPainter painter(&sheet);
-    for (int i = 0; i < count; ++i) {
-        painter.drawImage(QPoint((i % perRow) * size.width(), (i / perRow) * size.height()),
-                          pictures[static_cast<std::size_t>(i)]);
-    }
-    return sheet;
+    ContactSheet sheet(static_cast<int>(pictures.size()), pictures.front().size());
+    QImage image(sheet.Size(), QImage::Format_RGB32);
+    int y = 0;
+    const auto row = [&](const QRgb* pixels) {
+        std::memcpy(image.scanLine(y++), pixels, static_cast<std::size_t>(image.bytesPerLine()));
+        return true;
+    };
+    for (const QImage& picture : pictures)
+        sheet.Add(picture, row);
+    return image;
 }
 
 QString NumberedPicturePath(const QString& sheetPath, int frame) {
@@ -91,16 +126,86 @@ bool WriteFramePictures(const CFrameStore& store, int chipType, int count, const
                         QString& error, JobProgress* progress) {
     const FrameShape shape = CFrameStore::Shape(chipType);
     count = std::clamp(count, 1, FRAME_COUNT);
-    std::vector<QImage> pictures;
-    pictures.reserve(static_cast<std::size_t>(count));
+    error.clear();
+
+    // Every path first: the frames, then the sheet.
+    std::vector<QString> paths;
+    for (int f = 0; f < count; ++f)
+        paths.push_back(NumberedPicturePath(sheetPath, f));
+    paths.push_back(sheetPath);
+    std::vector<SaveTarget> targets;
+    std::string reason;
+    for (const QString& path : paths) {
+        auto target = CheckSaveTarget(ToPath(path), reason);
+        // A file that would have to be written in place cannot wait under another name.
+        if (target && target->inPlace == InPlaceReason::FolderNotWritable) {
+            target.reset();
+            reason = "its folder cannot be written to";
+        }
+        if (!target) {
+            error = WriteError(path, reason);
+            return false;
+        }
+        targets.push_back(std::move(*target));
+    }
+    // Steps: each frame written, then each file named.
+    if (progress != nullptr)
+        progress->SetTotal(2 * count + 1);
+
+    // Pending files are removed again unless all of them are committed.
+    std::vector<PendingFile> files(paths.size());
+    PendingFile& sheetFile = files.back();
+    if (!sheetFile.Create(targets.back(), reason)) {
+        error = WriteError(sheetPath, reason);
+        return false;
+    }
+    std::string sheetError;
+    const QImage first = RenderFramePicture(store.Frame(chipType, 0), shape.rows, shape.columns);
+    ContactSheet sheet(count, first.size());
+    PngStream sheetPng(sheet.Size().width(), sheet.Size().height(),
+                       SinkInto(sheetFile, sheetError));
+    const auto sheetRow = [&sheetPng](const QRgb* row) { return sheetPng.AddRow(row); };
     for (int f = 0; f < count; ++f) {
         if (Cancelled(progress))
             return false;
-        pictures.push_back(RenderFramePicture(store.Frame(chipType, f), shape.rows, shape.columns));
-        if (!SavePng(pictures.back(), NumberedPicturePath(sheetPath, f), error))
+        const QImage picture =
+            f == 0 ? first
+                   : RenderFramePicture(store.Frame(chipType, f), shape.rows, shape.columns);
+        PendingFile& file = files[static_cast<std::size_t>(f)];
+        std::string frameError;
+        if (!file.Create(targets[static_cast<std::size_t>(f)], frameError) ||
+            !WritePng(picture, SinkInto(file, frameError)) || !file.Sync(frameError)) {
+            error =
+                WriteError(paths[static_cast<std::size_t>(f)],
+                           frameError.empty() ? "the picture could not be encoded" : frameError);
             return false;
+        }
+        if (!sheet.Add(picture, sheetRow)) {
+            error = WriteError(sheetPath,
+                               sheetError.empty() ? "the sheet could not be encoded" : sheetError);
+            return false;
+        }
+        if (progress != nullptr)
+            progress->SetDone(f + 1);
     }
-    return SavePng(RenderContactSheet(pictures), sheetPath, error);
+    if (!sheetPng.Finish() || !sheetFile.Sync(sheetError)) {
+        error = WriteError(sheetPath,
+                           sheetError.empty() ? "the sheet could not be encoded" : sheetError);
+        return false;
+    }
+    if (Cancelled(progress))
+        return false;
+    // Everything is written and on the disk: now the files get their names. Only a rename that
+    // fails here (the folder changed under the export) leaves the files named before it.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].Commit(reason)) {
+            error = WriteError(paths[i], reason);
+            return false;
+        }
+        if (progress != nullptr)
+            progress->SetDone(count + static_cast<std::int64_t>(i) + 1);
+    }
+    return true;
 }
 
 }  // namespace qmx

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QImage>
+#include <QRgb>
+#include <QSize>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,8 +24,31 @@ inline constexpr int kSheetColumns = 8;
 // One frame of rows x columns values (row-major; at least rows x columns of them).
 QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int columns);
 
-// The pictures side by side, kSheetColumns per row (fewer when there are fewer pictures), on
-// the grid's background colour. All pictures have the same size.
+// The contact sheet of `count` pictures of one size, built as the pictures come: kSheetColumns
+// side by side per band (fewer when there are fewer pictures), on the grid's background colour.
+// Only one band is held; each band is handed on row by row once its last picture is in, so a sheet
+// of 400 frames is never held whole.
+class ContactSheet {
+public:
+    // Takes the next row of the sheet; false stops the sheet.
+    using RowSink = std::function<bool(const QRgb* row)>;
+
+    ContactSheet(int count, QSize pictureSize);
+    QSize Size() const { return size_; }
+    // Adds the next picture; hands on the band's rows when the band is complete or this is the
+    // last picture. False when the sink refused a row or every picture is in already.
+    bool Add(const QImage& picture, const RowSink& sink);
+
+private:
+    int count_;
+    int added_ = 0;
+    int perRow_;
+    QSize picture_;
+    QSize size_;
+    QImage band_;
+};
+
+// The whole contact sheet of a few pictures as one image; a null image for none.
 QImage RenderContactSheet(const std::vector<QImage>& pictures);
 
 // Path of the numbered picture of frame f beside the sheet path: "dir/name.png" gives
@@ -30,8 +56,12 @@ QImage RenderContactSheet(const std::vector<QImage>& pictures);
 QString NumberedPicturePath(const QString& sheetPath, int frame);
 
 // Writes frames 0 to count - 1 of a chip type as numbered PNG files beside sheetPath and the
-// contact sheet at sheetPath. Each file is written completely or not at all. Returns false and
-// says why in error when a file cannot be written.
+// contact sheet at sheetPath, all or nothing: every path is checked before anything is written,
+// the files are written under temporary names, and they get their names only once all are
+// written and on the disk. Each frame's picture is dropped once it is written and painted into
+// the sheet, so memory does not grow with the number of frames. Returns false, with nothing left
+// behind, when a path is refused or a write fails (error says which file and why) or when the
+// progress was cancelled (error empty). progress (may be null) counts the frames written.
 bool WriteFramePictures(const CFrameStore& store, int chipType, int count, const QString& sheetPath,
                         QString& error, JobProgress* progress = nullptr);
 

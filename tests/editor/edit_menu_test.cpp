@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
@@ -152,6 +153,25 @@ TEST_F(EditMenuTest, ExportsTheFramesAskedForAsHeaderAndPictures) {
     EXPECT_EQ(sheet.size(), QSize(2 * frame0.width(), frame0.height()));
     Settle();
     EXPECT_TRUE(WrittenTexts().isEmpty());  // exports send nothing
+}
+
+TEST_F(EditMenuTest, ACancelledPictureExportLeavesNoFileAndSaysNothing) {
+    Connect(1);
+    QTemporaryDir dir;
+    prompts.SetModalHandler([](QDialog& dialog) {
+        static_cast<CFrameRangeDialog&>(dialog).ToSpin()->setValue(400);
+        return int(QDialog::Accepted);
+    });
+    prompts.QueueFileName(dir.filePath("frames.png"));
+    Edit().ExportPicturesAction()->trigger();
+    // The worker has just begun its 400 frames.
+    ASSERT_TRUE(form->Jobs().Busy());
+    form->Jobs().Cancel();
+    ASSERT_TRUE(JobsDone());
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
 }
 
 // A picture twice the matrix size: the left half white, the right half black.

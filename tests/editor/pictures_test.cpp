@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "frame_picture.h"
+#include "frame_store.h"
 #include "image_import.h"
+#include "job_progress.h"
+#include "png_stream.h"
 #include "two_frame_gif.h"
 
 namespace qmx {
@@ -48,6 +54,122 @@ TEST(FramePicture, ContactSheetPutsEightFramesInARow) {
     EXPECT_EQ(RenderContactSheet({pictures[0], pictures[1]}).size(), QSize(2 * w, h));
     EXPECT_TRUE(RenderContactSheet({}).isNull());
     EXPECT_EQ(NumberedPicturePath("/tmp/out/show.png", 7), "/tmp/out/show-007.png");
+}
+
+TEST(PngStream, WhatItWritesReadsBackPixelForPixel) {
+    // Runs, repeated rows and noise, in a width that is no multiple of anything.
+    QImage picture(37, 23, QImage::Format_RGB32);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const QRgb noise = qRgb(seed >> 24, seed >> 16, seed >> 8);
+            picture.setPixel(x, y,
+                             y % 5 == 1 ? picture.pixel(x, y - 1)
+                             : x < 20   ? qRgb(0, 0, y * 10)
+                                        : noise);
+        }
+    }
+    QByteArray bytes;
+    const auto sink = [&bytes](const unsigned char* data, std::size_t size) {
+        bytes.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+        return true;
+    };
+    ASSERT_TRUE(WritePng(picture, sink));
+    const QImage read = QImage::fromData(bytes, "PNG");
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), picture);
+
+    // Too few or too many rows and a failing sink are failures.
+    PngStream short_(2, 2, sink);
+    const QRgb row[2] = {0, 0};
+    EXPECT_TRUE(short_.AddRow(row));
+    EXPECT_FALSE(short_.Finish());
+    PngStream full(2, 1, sink);
+    EXPECT_TRUE(full.AddRow(row));
+    EXPECT_FALSE(full.AddRow(row));
+    EXPECT_FALSE(WritePng(picture, [](const unsigned char*, std::size_t) { return false; }));
+}
+
+// Frames f of chip type 0 with values that tell them apart.
+CFrameStore NumberedFrames() {
+    CFrameStore store;
+    for (int f = 0; f < FRAME_COUNT; ++f) {
+        auto values = store.Frame(0, f);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<std::uint8_t>(f + i);
+    }
+    return store;
+}
+
+QStringList Files(const QTemporaryDir& dir) {
+    return QDir(dir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(FramePictureExport, TheSheetStreamedBandByBandIsTheSheetOfTheFrames) {
+    const CFrameStore store = NumberedFrames();
+    QTemporaryDir dir;
+    const QString sheetPath = dir.filePath("show.png");
+    JobProgress progress;
+    QString error;
+    ASSERT_TRUE(WriteFramePictures(store, 0, 11, sheetPath, error, &progress))
+        << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(Files(dir).size(), 12);
+    EXPECT_EQ(progress.Done(), progress.Total());
+    std::vector<QImage> frames;
+    for (int f = 0; f < 11; ++f) {
+        frames.push_back(QImage(NumberedPicturePath(sheetPath, f)));
+        EXPECT_EQ(frames.back(), RenderFramePicture(store.Frame(0, f), 12, 16)) << f;
+    }
+    const QImage sheet(sheetPath);
+    ASSERT_EQ(sheet.size(), QSize(8 * 410, 2 * 310));
+    EXPECT_EQ(sheet.convertToFormat(QImage::Format_RGB32), RenderContactSheet(frames));
+    EXPECT_EQ(sheet.pixelColor(2 * 410 + 17, 310 + 17), QColor(0, 0, 10));  // frame 10's LED 0
+    EXPECT_EQ(sheet.pixelColor(3 * 410 + 17, 310 + 17), QColor(168, 168, 168));
+}
+
+TEST(FramePictureExport, APathThatCannotBeWrittenStopsItBeforeAnyFileIsWritten) {
+    const CFrameStore store = NumberedFrames();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("show-005.png");  // a folder where frame 5 goes
+    QFile old(dir.filePath("show-000.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old picture");
+    old.close();
+    QString error;
+    EXPECT_FALSE(WriteFramePictures(store, 0, 400, dir.filePath("show.png"), error));
+    EXPECT_TRUE(error.startsWith("Cannot write " + dir.filePath("show-005.png") + ": "))
+        << error.toStdString();
+    EXPECT_EQ(Files(dir), QStringList({"show-000.png", "show-005.png"}));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old picture");
+    // A folder given as the sheet.
+    EXPECT_FALSE(WriteFramePictures(store, 0, 3, dir.filePath("show-005.png"), error));
+    EXPECT_TRUE(error.startsWith("Cannot write " + dir.filePath("show-005.png") + ": "));
+    EXPECT_EQ(Files(dir).size(), 2);
+}
+
+TEST(FramePictureExport, ACancelLeavesNothingBehind) {
+    const CFrameStore store = NumberedFrames();
+    QTemporaryDir dir;
+    // Cancelled once the third frame is written.
+    JobProgress progress;
+    std::atomic<bool> returned{false};
+    std::thread canceller([&] {
+        while (progress.Done() < 3 && !returned)
+            std::this_thread::yield();
+        progress.Cancel();
+    });
+    QString error;
+    const bool written =
+        WriteFramePictures(store, 0, 400, dir.filePath("show.png"), error, &progress);
+    returned = true;
+    canceller.join();
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(Files(dir).isEmpty()) << Files(dir).join(' ').toStdString();
 }
 
 TEST(ImageImport, BrightnessIsLumaOverBlackAfterScaling) {

@@ -1,6 +1,7 @@
 // qmxctl's export sub-commands give what the tool's Edit menu gives.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -86,6 +87,15 @@ TEST_F(QmxctlExport, BadArgumentsAndFilesAreRefused) {
                       dir.filePath("missing-folder/x.png")})
                   .status,
               1);
+    // A folder as the sheet: refused before any frame is written.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const ProgramRun folder =
+        Qmxctl({"export-png", "--chip", "4065", pattern, "--out", dir.filePath("folder")});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(folder.err.startsWith("qmxctl: Cannot write " + dir.filePath("folder").toUtf8()))
+        << folder.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"folder", "p.kovi"}));
 }
 
 }  // namespace

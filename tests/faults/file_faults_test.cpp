@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "frame_picture.h"
 #include "pattern_file.h"
 #include "scratch_mounts.h"
 #include "tool_fixture.h"
@@ -343,6 +344,23 @@ TEST_F(SaveFaults, SaveThatFitsReplacesTheFile) {
     EXPECT_TRUE(message.isEmpty()) << message.toStdString();
     EXPECT_EQ(Slurp(target), FormatPatternFile(FrameStore(), 1));
     EXPECT_EQ(Files(), 1);
+}
+
+TEST_F(SaveFaults, PicturesThatDoNotFitLeaveNothingAndKeepTheOldFiles) {
+    // 400 frames and their sheet take about 1.5 MB; the disk has 256 KiB.
+    CFrameStore store;
+    auto table = store.Table(0);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = Mark(i);
+    const fs::path old = mountPoint / "show-000.png";
+    Write(old, "old picture");
+    QString error;
+    EXPECT_FALSE(WriteFramePictures(
+        store, 0, 400, QString::fromStdString((mountPoint / "show.png").string()), error));
+    EXPECT_TRUE(error.startsWith("Cannot write ")) << error.toStdString();
+    EXPECT_TRUE(error.contains("No space left on device")) << error.toStdString();
+    EXPECT_EQ(Slurp(old), "old picture");
+    EXPECT_EQ(Files(), 2) << "no temporary file left behind";
 }
 
 }  // namespace
