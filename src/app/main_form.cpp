@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "abms_form.h"
+#include "accessible_interfaces.h"
 #include "audio_control.h"
 #include "brightness_form.h"
 #include "chip_table.h"
@@ -82,6 +83,7 @@ FileDialogRequest PatternFileRequest() {
 
 CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     : QMainWindow(parent), link_(link), status_(ConnectStatus::NoDevice) {
+    InstallAccessibleInterfaces();
     setWindowTitle(QStringLiteral("Kovi QMX40XX"));
     setWindowIcon(ApplicationIcon());
     BuildMenus();
@@ -91,6 +93,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     layout->addWidget(BuildTopRow());
 
     tabs_ = new QTabWidget(central);
+    tabs_->setAccessibleName(tr("Pages"));
     pwmPage_ = new CBrightnessForm(tabs_);
     secondTab_ = new QStackedWidget(tabs_);
     abmPage_ = new CABMSForm(secondTab_);

@@ -61,6 +61,22 @@ const CGridRow& CColorGrid::GetRow(int row) const {
     return rows_[static_cast<std::size_t>(row)];
 }
 
+QString CColorGrid::DescribeCell(int row, int column) const {
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= columnCount_) {
+        return QString();
+    }
+    const ColorRef color = GetRow(row).GetCell(column).GetColor();
+    if (describe_) {
+        return describe_(color);
+    }
+    return ToQColor(color).name(QColor::HexRgb).toUpper();
+}
+
+bool CColorGrid::IsCellSelected(int row, int column) const {
+    return HasSelection() && row >= selTop_ && row < selBottom_ && column >= selLeft_ &&
+           column < selRight_;
+}
+
 bool CColorGrid::HasSelection() const {
     return selLeft_ != -1 && selTop_ != -1 && selRight_ != -1 && selBottom_ != -1;
 }

@@ -6,7 +6,9 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "color_ref.h"
@@ -72,6 +74,14 @@ public:
     // No selection, band hidden.
     void ClearSelection();
 
+    // How a cell's colour reads as text for screen readers and test tools ("#RRGGBB" unless the
+    // page says what its colours stand for).
+    void SetCellDescriber(std::function<QString(ColorRef)> describe) {
+        describe_ = std::move(describe);
+    }
+    QString DescribeCell(int row, int column) const;
+    bool IsCellSelected(int row, int column) const;
+
     // Row index 0 is the top row; callers keep to 0 .. RowCount() - 1.
     CGridRow& GetRow(int row);
     const CGridRow& GetRow(int row) const;
@@ -120,6 +130,7 @@ private:
 
     std::vector<CGridRow> rows_;
     QPointer<QObject> notifyWindow_;
+    std::function<QString(ColorRef)> describe_;
     ColorRef backColor_ = MakeColorRef(168, 168, 168);
     ColorRef lineColor_ = MakeColorRef(230, 230, 230);
     int columnCount_ = 20;

@@ -23,6 +23,9 @@ public:
 
     QSize sizeHint() const override { return QSize(40, 20); }
 
+    // Does what a click on the swatch does.
+    void Click() { emit clicked(); }
+
 signals:
     void clicked();
 

@@ -89,6 +89,9 @@ CDlgSetting::CDlgSetting(QWidget* parent) : QDialog(parent) {
     slider_ = new QSlider(Qt::Horizontal, group);
     slider_->setTickPosition(QSlider::NoTicks);
     slider_->setFixedWidth(226);
+    edit_->setAccessibleName(tr("Brightness value"));
+    spin_->setAccessibleName(tr("Brightness up-down"));
+    slider_->setAccessibleName(tr("Brightness slider"));
     steps256_->setObjectName("steps256");
     steps8_->setObjectName("steps8");
     edit_->setObjectName("value");

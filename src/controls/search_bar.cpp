@@ -169,6 +169,21 @@ int CSearchBar::ItemAt(QPoint pos) const {
     return -1;
 }
 
+QRect CSearchBar::ItemRect(int index) const {
+    int x = leftMargin_;
+    for (int i = 0; i < index && i < ItemCount(); ++i) {
+        x += items_[static_cast<std::size_t>(i)].Width();
+    }
+    return QRect(x, topMargin_, GetItem(index).Width(), height() - bottomMargin_ - topMargin_);
+}
+
+void CSearchBar::ClickItem(int index) {
+    const QPoint middle = ItemRect(index).center();
+    emit WM_SEARCHBAR_ONITEMPRESSED(index, middle);
+    emit WM_SEARCHBAR_ONITEMCLICK(index, middle);
+    update();
+}
+
 bool CSearchBar::HitTest(QPoint pos, int state) {
     const int hit = ItemAt(pos);
     bool hotChanged = false;

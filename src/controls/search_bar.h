@@ -105,6 +105,10 @@ public:
 
     // The item under a point in bar pixels, or -1, without touching the hot item.
     int ItemAt(QPoint pos) const;
+    // Where an item is drawn, in bar pixels.
+    QRect ItemRect(int index) const;
+    // Does what a left click in the middle of the item does: reports the press and the release.
+    void ClickItem(int index);
     int HotItem() const { return hotItem_; }
     int MouseState() const { return mouseState_; }
     QString CurrentToolTip() const { return toolText_; }

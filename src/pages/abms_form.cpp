@@ -54,6 +54,8 @@ QString AbmName(int abm) {
 CABMSForm::CABMSForm(QWidget* parent) : QWidget(parent) {
     grid_ = new CColorGrid(this);
     grid_->SetNotifyWindow(this);
+    grid_->setAccessibleName(tr("LED grid"));
+    grid_->SetCellDescriber([this](ColorRef color) { return DescribeMode(color); });
     connect(grid_, &CColorGrid::WM_COLORGRID_ONSELECTED, this, &CABMSForm::OnGridSelected);
 
     start_ = new QPushButton(QStringLiteral("&Start"), this);
@@ -95,6 +97,7 @@ QWidget* CABMSForm::BuildColorGroup() {
     for (int abm = 0; abm < ABM_COUNT; ++abm) {
         layout->addWidget(new QLabel(AbmName(abm), group));
         labels_[abm] = new CColorLabel(group);
+        labels_[abm]->setAccessibleName(AbmName(abm) + QStringLiteral(" Color"));
         labels_[abm]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         labels_[abm]->setCursor(Qt::PointingHandCursor);
         labels_[abm]->setMinimumSize(60, 22);
@@ -133,10 +136,13 @@ QWidget* CABMSForm::BuildParameterGroup() {
                     AddItems(list, kAbmTimeTexts, ABM_T123_CODE_COUNT);
                     break;
             }
+            list->setAccessibleName(AbmName(abm) + QLatin1Char(' ') +
+                                    QString::fromLatin1(captions[column]));
             lists_[abm][column] = list;
             layout->addWidget(list, row, column + 1);
         }
         loopTimes_[abm] = new AbmLoopTimeBox(group);
+        loopTimes_[abm]->setAccessibleName(AbmName(abm) + QStringLiteral(" Loop Time"));
         layout->addWidget(loopTimes_[abm], row, LIST_COLUMNS + 1);
     }
     return group;
@@ -144,6 +150,14 @@ QWidget* CABMSForm::BuildParameterGroup() {
 
 CHUSBUtils& CABMSForm::Link() const {
     return link_ != nullptr ? *link_ : *CHUSBUtils::GetInstance();
+}
+
+QString CABMSForm::DescribeMode(ColorRef color) const {
+    for (int abm = 0; abm < ABM_COUNT; ++abm) {
+        if (labels_[abm] != nullptr && labels_[abm]->GetColor() == color)
+            return AbmName(abm);
+    }
+    return color == 0 ? QStringLiteral("PWM control") : ToQColor(color).name();
 }
 
 std::array<ColorRef, 3> CABMSForm::AbmColors() const {

@@ -64,6 +64,8 @@ public:
     void OnGridSelected();
 
     std::array<ColorRef, 3> AbmColors() const;
+    // What a grid colour stands for: "ABM 1" to "ABM 3", or "PWM control" for black.
+    QString DescribeMode(ColorRef color) const;
 
     CColorGrid* Grid() const { return grid_; }
     CColorLabel* ColorLabel(int abm) const { return labels_[abm]; }

@@ -113,7 +113,9 @@ CAudioControl::CAudioControl(QWidget* parent) : QWidget(parent) {
             &CAudioControl::OnSampleTimeEntered);
     connect(sampleBox_, &AudioSampleTimeBox::StepRequested, this, &CAudioControl::OnSampleTimeStep);
     auto* sampleRow = new QHBoxLayout;
-    sampleRow->addWidget(new QLabel(QStringLiteral("Sample Time:"), adcGroup));
+    auto* sampleLabel = new QLabel(QStringLiteral("Sample Time:"), adcGroup);
+    sampleLabel->setBuddy(sampleBox_);
+    sampleRow->addWidget(sampleLabel);
     sampleRow->addWidget(sampleBox_);
     sampleRow->addStretch(1);
     auto* adcLayout = new QVBoxLayout(adcGroup);

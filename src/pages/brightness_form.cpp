@@ -55,9 +55,13 @@ CHUSBUtils& CBrightnessForm::Link() const {
 void CBrightnessForm::BuildControls() {
     grid_ = new CColorGrid(this);
     grid_->SetNotifyWindow(this);
+    grid_->setAccessibleName(tr("LED grid"));
+    // A cell reads as its PWM value.
+    grid_->SetCellDescriber([](ColorRef color) { return QString::number(ColorToValue(color)); });
     connect(grid_, &CColorGrid::WM_COLORGRID_ONSELECTED, this, &CBrightnessForm::OnGridSelected);
 
     bar_ = new CSearchBar(this);
+    bar_->setAccessibleName(tr("Frame navigation"));
     connect(bar_, &CSearchBar::WM_SEARCHBAR_ONITEMCLICK, this,
             [this](int index, QPoint) { OnNavigation(index); });
 
