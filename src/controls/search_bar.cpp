@@ -257,11 +257,11 @@ void CSearchBar::RestartToolTipRest() {
 }
 
 void CSearchBar::ShowRestingToolTip() {
+    // Over an item its own text; elsewhere on the bar the text last set ("Search bar" at first).
     const int hit = ItemAt(pointer_);
-    if (hit == -1) {
-        return;
+    if (hit != -1) {
+        toolText_ = GetItem(hit).ToolTip();
     }
-    toolText_ = GetItem(hit).ToolTip();
     if (toolText_.isEmpty()) {
         return;
     }

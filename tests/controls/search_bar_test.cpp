@@ -178,14 +178,21 @@ TEST_F(SearchBarTest, ToolTipFollowsTheItemUnderThePointer) {
 
 TEST_F(SearchBarTest, ToolTipsAppearAfterTheAutomaticDelayAndSoonerOnceOneWasShown) {
     bar.show();
-    MoveWithButtons(&bar, {110, 12}, Qt::NoButton);
+    MoveWithButtons(&bar, {2, 12}, Qt::NoButton);
     EXPECT_EQ(bar.PendingToolTipDelay(), 5000);
     // The application's own tooltip request, which comes after well under a second, shows nothing.
-    QHelpEvent early(QEvent::ToolTip, QPoint(110, 12), bar.mapToGlobal(QPoint(110, 12)));
+    QHelpEvent early(QEvent::ToolTip, QPoint(2, 12), bar.mapToGlobal(QPoint(2, 12)));
     QApplication::sendEvent(&bar, &early);
     EXPECT_FALSE(QToolTip::isVisible());
 
     bar.SetToolTipAutomaticDelay(100);  // 100 ms of rest, 1 s on screen, 20 ms for the next one
+    MoveWithButtons(&bar, {3, 12}, Qt::NoButton);  // the left margin: the bar's own text
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), "Search bar");
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+    QEvent away(QEvent::Leave);
+    QApplication::sendEvent(&bar, &away);
     MoveWithButtons(&bar, {111, 12}, Qt::NoButton);
     EXPECT_EQ(bar.PendingToolTipDelay(), 100);
     ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
