@@ -264,10 +264,11 @@ void CMainForm::OnEvbModeChanged(int index) {
 
 void CMainForm::OnGccChanged(int position) {
     gccValue_->setText(QString::number(position));
-    const std::string command = BuildCommand(CMD_GLOBAL_CURRENT, Hex2(position));
-    Link().WaitWhileBusy(kWriteWaitLimit);
-    PauseMs(20);
-    Link().SendCommand(command, true, true, false);
+    // Queued behind what the link is writing, with its own pause before it.
+    Link().SendSeries(SendJobKind::Command,
+                      {{BuildCommand(CMD_GLOBAL_CURRENT, Hex2(position)), kGlobalCurrentLeadPause,
+                        std::chrono::milliseconds(0)}},
+                      true, true);
 }
 
 // --- Chip selection ---------------------------------------------------------------------------
@@ -502,9 +503,9 @@ void CMainForm::OnAbout() {
 
 void CMainForm::closeEvent(QCloseEvent* event) {
     if (Link().boardReady.load()) {
-        Link().SendCommand(BuildCommand(CMD_DISCONNECT, ""), true, true, false);
-        // Let the report reach the board before the process ends.
-        Link().WaitWhileBusy(kWriteWaitLimit);
+        // Queued behind any upload still being written; the link lets its queue reach the board
+        // before the process ends.
+        Link().SendCommand(BuildCommand(CMD_DISCONNECT, ""), true, true, true);
     }
     pwmPage_->StopPlayback();
     event->accept();

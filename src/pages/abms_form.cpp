@@ -19,7 +19,6 @@
 #include "color_label.h"
 #include "command_protocol.h"
 #include "data_commands.h"
-#include "pacing.h"
 #include "page_keys.h"
 #include "static_edge.h"
 #include "user_prompts.h"
@@ -266,13 +265,12 @@ void CABMSForm::UpdateModeTable() {
 }
 
 void CABMSForm::SendModeTable() {
-    CHUSBUtils& link = Link();
-    for (const std::string& text : BuildDataCommands(CMD_ABM_MODE_DATA)) {
-        // A blocking wait on the link's write completion; events are not handled meanwhile.
-        link.WaitWhileBusy(kWriteWaitLimit);
-        link.SendCommand(text, true, true, true);
-        PauseMs(static_cast<int>(segmentPause_.count()));
-    }
+    // One job: the link writes the segments in order with the pause after each; a table queued
+    // and not yet started is replaced by this newer one.
+    std::vector<SendStep> steps;
+    for (std::string& text : BuildDataCommands(CMD_ABM_MODE_DATA))
+        steps.push_back({std::move(text), std::chrono::milliseconds(0), segmentPause_});
+    Link().SendSeries(SendJobKind::ModeTableUpload, std::move(steps), true, true);
 }
 
 void CABMSForm::keyPressEvent(QKeyEvent* event) {

@@ -9,6 +9,7 @@
 
 #include "abm_encoding.h"
 #include "color_ref.h"
+#include "pacing.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -98,7 +99,7 @@ private:
     QPushButton* start_ = nullptr;
     QPushButton* clear_ = nullptr;
     QPushButton* reset_ = nullptr;
-    std::chrono::milliseconds segmentPause_{10};
+    std::chrono::milliseconds segmentPause_ = kModeSegmentPause;
 };
 
 }  // namespace qmx

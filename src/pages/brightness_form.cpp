@@ -1,6 +1,5 @@
 #include "brightness_form.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -194,7 +193,7 @@ void CBrightnessForm::StoreGridToFrame() {
     emit FrameStored();
 }
 
-void CBrightnessForm::ShowCurrentFrame() {
+void CBrightnessForm::ShowCurrentFrame(std::chrono::milliseconds leadPause) {
     const ChipInfo& chip = Chip(CurrentChipType());
     CFrameStore& store = FrameStore();
     auto frame = store.Frame(CurrentChipType(), store.CurrentFrame());
@@ -207,7 +206,7 @@ void CBrightnessForm::ShowCurrentFrame() {
         }
     }
     grid_->update();
-    UploadFrame();
+    UploadFrame(leadPause);
 }
 
 void CBrightnessForm::UpdateFrameLabel() {
@@ -215,34 +214,13 @@ void CBrightnessForm::UpdateFrameLabel() {
     bar_->update();
 }
 
-void CBrightnessForm::PumpOneMessage() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // Sleep on the link's condition until the pending write completes (or briefly), so that
-    // waiting for the link never spins.
-    Link().WaitWhileBusy(std::chrono::milliseconds(2));
-}
-
-void CBrightnessForm::UploadFrame() {
-    if (uploading_) {
-        uploadPending_ = true;
-        return;
-    }
-    uploading_ = true;
-    do {
-        uploadPending_ = false;
-        UploadFrame(BuildDataCommands(CMD_PWM_FRAME_DATA), 0);
-    } while (uploadPending_);
-    uploading_ = false;
-}
-
-void CBrightnessForm::UploadFrame(const std::vector<std::string>& series, std::size_t start) {
-    CHUSBUtils& link = Link();
-    for (std::size_t i = start; i < series.size(); ++i) {
-        while (link.writeBusy.load())
-            PumpOneMessage();
-        link.SendCommand(series[i], true, true, true);
-        PauseMs(5);
-    }
+void CBrightnessForm::UploadFrame(std::chrono::milliseconds leadPause) {
+    std::vector<SendStep> steps;
+    for (std::string& text : BuildDataCommands(CMD_PWM_FRAME_DATA))
+        steps.push_back({std::move(text), std::chrono::milliseconds(0), kSegmentPause});
+    if (!steps.empty())
+        steps.front().pauseBefore = leadPause;
+    Link().SendSeries(SendJobKind::FrameUpload, std::move(steps), true, true);
 }
 
 void CBrightnessForm::RewindFrames() {
@@ -279,9 +257,8 @@ void CBrightnessForm::OnGridSelected() {
         }
         emit FrameEditStarting(QStringLiteral("LED Setting"));
         grid_->SetSelectedColor(ValueToColor(value));
-        PauseMs(5);
         StoreGridToFrame();
-        UploadFrame();
+        UploadFrame(kSegmentPause);
     }
     grid_->ClearSelection();
 }
@@ -330,8 +307,7 @@ void CBrightnessForm::ShiftGrid(int rowStep, int columnStep, const QString& edit
 void CBrightnessForm::AfterMove() {
     grid_->update();
     StoreGridToFrame();
-    PauseMs(5);
-    UploadFrame();
+    UploadFrame(kSegmentPause);
 }
 
 void CBrightnessForm::SetSliderQuietly(int position) {
@@ -391,8 +367,7 @@ void CBrightnessForm::OnNavigation(int item) {
 void CBrightnessForm::OnSliderMoved(int position) {
     FrameStore().SetCurrentFrame(position);
     UpdateFrameLabel();
-    PauseMs(5);
-    ShowCurrentFrame();
+    ShowCurrentFrame(kSegmentPause);
 }
 
 void CBrightnessForm::SetNavigationEnabled(bool enabled) {
@@ -426,15 +401,33 @@ void CBrightnessForm::StopPlayback() {
 }
 
 void CBrightnessForm::OnTick() {
+    // Frames follow each other whole: while the link still writes, the tick waits for it to go
+    // idle (one tick at most is kept), as a sender that waited for the link would.
+    if (tickPending_)
+        return;
+    if (Link().writeBusy) {
+        tickPending_ = true;
+        connect(&Link(), &CHUSBUtils::SendIdle, this, &CBrightnessForm::OnLinkIdleForTick,
+                Qt::SingleShotConnection);
+        return;
+    }
+    PlayNextFrame();
+}
+
+void CBrightnessForm::OnLinkIdleForTick() {
+    tickPending_ = false;
+    if (playing_)
+        PlayNextFrame();
+}
+
+void CBrightnessForm::PlayNextFrame() {
     CFrameStore& store = FrameStore();
     const int loopEnd = loopEndSpin_->value();
     const int next = NextPlaybackFrame(store.CurrentFrame(), loopEnd);
     store.SetCurrentFrame(next);
     SetSliderQuietly(next);
     UpdateFrameLabel();
-    Link().WaitWhileBusy(kWriteWaitLimit);
-    PauseMs(5);
-    ShowCurrentFrame();
+    ShowCurrentFrame(kSegmentPause);
 }
 
 void CBrightnessForm::keyPressEvent(QKeyEvent* event) {

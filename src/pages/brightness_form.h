@@ -48,12 +48,10 @@ public:
     void SetGridSize(int rows, int columns);
     // "Loop at frame:" back to 399.
     void ResetLoopEnd();
-    // Sends the current frame of the current chip type. An upload requested while one is running
-    // is not nested: it is remembered and runs once the running one ends, with the frame that is
-    // current then (the newest frame wins), so the stack never grows with the request rate.
-    void UploadFrame();
-    // Sends a ready series from position start on, with the upload's waits and pauses.
-    void UploadFrame(const std::vector<std::string>& series, std::size_t start);
+    // Queues the current frame of the current chip type as one upload and returns at once: the
+    // link writes its segments with a 5 ms pause after each, after a lead pause. An upload that
+    // has not started yet when the next one is queued is replaced by it (the newest frame wins).
+    void UploadFrame(std::chrono::milliseconds leadPause = std::chrono::milliseconds(0));
     // Frame index 0, shown and uploaded (after every Load Data).
     void RewindFrames();
     void OnAllOn();
@@ -72,10 +70,8 @@ public:
 
     // Grid cells into the current frame, and the current frame onto the grid (then uploaded).
     void StoreGridToFrame();
-    void ShowCurrentFrame();
+    void ShowCurrentFrame(std::chrono::milliseconds leadPause = std::chrono::milliseconds(0));
     void UpdateFrameLabel();
-    // One round of the event loop while waiting for the link.
-    void PumpOneMessage();
 
     // Playback period unit (30 ms); tests shorten it.
     void SetPeriodUnit(std::chrono::milliseconds unit) { periodUnit_ = unit; }
@@ -118,6 +114,10 @@ private:
     // Shifts the cell colours by one row or column (steps -1, 0 or 1).
     void ShiftGrid(int rowStep, int columnStep, const QString& editName);
     void AfterMove();
+    // One step of playback: the next frame made current, shown and uploaded.
+    void PlayNextFrame();
+    // A tick that found the link busy runs once the link is idle.
+    void OnLinkIdleForTick();
     CHUSBUtils& Link() const;
 
     QWidget* mainWindow_ = nullptr;
@@ -134,8 +134,7 @@ private:
     QTimer playTimer_;
     std::chrono::milliseconds periodUnit_{30};
     bool playing_ = false;
-    bool uploading_ = false;
-    bool uploadPending_ = false;
+    bool tickPending_ = false;
 };
 
 }  // namespace qmx

@@ -1,18 +1,14 @@
-// Fixed pauses that pace the board: 5 ms around frame segments, 10 ms after ABM mode segments,
-// 20 ms before a global current command. They block the calling thread briefly on purpose.
+// Fixed pauses that pace the board, carried out by the link's writer thread as parts of a send
+// job: 5 ms after each frame segment (and before a frame that follows an edit or a playback
+// tick), 10 ms after each ABM mode segment, 20 ms before a global current command.
 #pragma once
 
 #include <chrono>
-#include <thread>
 
 namespace qmx {
 
-inline void PauseMs(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-// Upper bound for the waits on a pending write; the link fails a write after its own time limit,
-// so this only guards against a link that stopped.
-inline constexpr std::chrono::milliseconds kWriteWaitLimit{3000};
+inline constexpr std::chrono::milliseconds kSegmentPause{5};
+inline constexpr std::chrono::milliseconds kModeSegmentPause{10};
+inline constexpr std::chrono::milliseconds kGlobalCurrentLeadPause{20};
 
 }  // namespace qmx

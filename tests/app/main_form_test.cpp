@@ -120,6 +120,7 @@ TEST_F(AppTest, BothGridsSitInASunkenEdge) {
 TEST_F(AppTest, SecondTabSendsTheModeTableForAbmChipsAndNothingForAudioChips) {
     Connect(1);
     form->Tabs()->setCurrentIndex(1);
+    Settle();
     EXPECT_EQ(WrittenTexts().size(), 4);
     EXPECT_TRUE(WrittenTexts().first().startsWith("0b 01"));
     form->Tabs()->setCurrentIndex(0);

@@ -36,6 +36,9 @@ TEST_F(AppTest, MovesShiftWithoutWrapAroundAndUpload) {
     Pwm().MoveUp();
     EXPECT_EQ(PwmValue(0, 3), 1 * 16 + 3 + 1);  // row 1 moved into row 0
     EXPECT_EQ(PwmValue(8, 3), 0);               // row 8 vacated
+    // A move queued before the previous upload has started replaces it (the newest frame wins);
+    // letting it go first keeps both on the wire.
+    Settle();
     Pwm().MoveRight();
     EXPECT_EQ(PwmValue(0, 0), 0);                 // column 0 vacated
     EXPECT_EQ(PwmValue(0, 15), 1 * 16 + 14 + 1);  // column 15 dropped, 14 moved in
@@ -188,11 +191,14 @@ TEST_F(AppTest, PlaybackFollowsTheLoopEndAndStopsOnRequest) {
     EXPECT_EQ(FrameStore().CurrentFrame(), 0);
     EXPECT_FALSE(Pwm().Bar()->GetItem(CBrightnessForm::ITEM_NEXT).IsEnabled());
     std::vector<int> seen;
+    // A tick waits until the link has written the previous frame; these come when it has.
     for (int i = 0; i < 4; ++i) {
+        Settle();
         Pwm().OnTick();
         seen.push_back(FrameStore().CurrentFrame());
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 0}));
+    Settle();
     Pwm().OnTick();
     Pwm().StopPlayback();
     EXPECT_FALSE(Pwm().IsPlaying());

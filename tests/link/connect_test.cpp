@@ -80,6 +80,7 @@ TEST_F(LinkTest, ConnectAnswerMarksTheBoardReadyOnce) {
     const auto before = Written().size();
     ASSERT_TRUE(link->SendCommand("06 00", true, true, true));
     ASSERT_TRUE(link->WaitWhileBusy(2s));
+    QCoreApplication::processEvents();  // the send's own trace lines, posted by the writer
     log->Clear();
     Answer(5);
     ASSERT_TRUE(WaitFor([&] { return Entries().size() >= 2; }));

@@ -84,17 +84,18 @@ TEST_F(LinkTest, BackToBackSendsAreRefusedAsBusyUnlessTheyWait) {
     EXPECT_EQ(Written(), (Reports{ReportOf({0x06, 0x00}), ReportOf({0x08})}));
 }
 
-TEST_F(LinkTest, WaitIdleHandlesEventsWhileWaiting) {
+TEST_F(LinkTest, WaitIdleQueuesBehindThePendingWriteAndReturnsAtOnce) {
     AddBoard();
     link->Open();
-    fake->SetWriteDelay(60ms);
-    bool ticked = false;
-    QTimer::singleShot(10ms, [&] { ticked = true; });
+    fake->HoldWrites(true);
     ASSERT_TRUE(link->SendCommand("06 00", true, false, false));
+    ASSERT_TRUE(fake->WaitForWriteStarted(2s));
+    // The held write would block a sender that waited for it; this one only queues.
     ASSERT_TRUE(link->SendCommand("07 00", true, false, true));
-    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(link->writeBusy);
+    fake->HoldWrites(false);
     ASSERT_TRUE(link->WaitWhileBusy(2s));
-    EXPECT_EQ(Written().size(), 2u);
+    EXPECT_EQ(Written(), (Reports{ReportOf({0x06, 0x00}), ReportOf({0x07, 0x00})}));
 }
 
 struct WriteErrorCase {
@@ -200,6 +201,8 @@ TEST_F(LinkTest, TraceDumpsCmdAllOn) {
     QString dump = "Send data [65] bytes:\r\n00 06 ";
     for (int i = 0; i < 63; ++i)
         dump += "00 ";
+    // The dump is logged as the writer takes the report, the success line once it is written.
+    ASSERT_TRUE(WaitForEntry("Command have been sent."));
     EXPECT_EQ(Entries(),
               (QStringList{"Send data [65] bytes:", dump.mid(23), "Command have been sent."}));
     EXPECT_TRUE(log->Text().contains(QRegularExpression(

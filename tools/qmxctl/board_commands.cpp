@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 #include "abm_encoding.h"
 #include "board_paths.h"
@@ -26,6 +25,8 @@ constexpr int kBoardVendor = 0x0483;
 constexpr int kBoardProduct = 0x5750;
 constexpr int kBoardRelease = 0x0200;
 constexpr auto kDefaultAnswerLimit = std::chrono::milliseconds(5000);
+// The pause before each frame of a playback after the first.
+constexpr auto kFrameLeadPause = std::chrono::milliseconds(5);
 
 // Options shared by the sub-commands; each sub-command says which it accepts.
 struct BoardArgs {
@@ -153,13 +154,13 @@ int RunSend(const std::vector<std::string>& args) {
         return Usage("send needs at least one command TEXT");
     BoardSession session(parsed->trace);
     session.Connect(parsed->answerLimit);
-    int failed = 0;
+    // The first text refused or not written ends the command: what follows it in a script
+    // usually depends on it.
     for (const std::string& text : parsed->rest) {
         if (!session.Send(text))
-            ++failed;
+            return kExitCheckFailed;
     }
-    session.Drain();
-    return failed == 0 ? kExitOk : kExitCheckFailed;
+    return kExitOk;
 }
 
 // Loads the pattern file into an all-zero table as Load Data does.
@@ -188,14 +189,14 @@ int RunUpload(const std::vector<std::string>& args) {
         return kExitCheckFailed;
     BoardSession session(parsed->trace);
     session.Connect(parsed->answerLimit);
-    const int failed = session.Upload(FrameTexts(store, parsed->chipType, parsed->frame));
-    session.Drain();
-    return failed == 0 ? kExitOk : kExitCheckFailed;
+    return session.Upload(FrameTexts(store, parsed->chipType, parsed->frame)) ? kExitOk
+                                                                              : kExitCheckFailed;
 }
 
 // Plays frames 0 .. loopEnd-1 in a loop as the PWM page's playback does (a loop end of 0 or 1 plays
 // frame 0 on every tick): every interval x 30 ms (interval 0 counts as 64) wait until the link is
-// idle, pause 5 ms and upload the next frame.
+// idle, pause 5 ms and upload the next frame. The first frame that cannot be sent ends the
+// playback.
 int RunPlay(const std::vector<std::string>& args) {
     int status = kExitOk;
     const auto parsed = ParseArgs(
@@ -215,23 +216,24 @@ int RunPlay(const std::vector<std::string>& args) {
 
     BoardSession session(parsed->trace);
     session.Connect(parsed->answerLimit);
-    int failed = 0;
     int index = 0;
     std::printf("frame %d\n", index);
-    failed += session.Upload(FrameTexts(store, parsed->chipType, index));
+    std::fflush(stdout);
+    if (!session.Upload(FrameTexts(store, parsed->chipType, index)))
+        return kExitCheckFailed;
     auto next = std::chrono::steady_clock::now();
     for (int tick = 0; tick < ticks; ++tick) {
         next += period;
-        std::this_thread::sleep_until(next);
+        const auto now = std::chrono::steady_clock::now();
+        if (next > now)
+            session.RunFor(std::chrono::ceil<std::chrono::milliseconds>(next - now));
         index = qmx::NextPlaybackFrame(index, loopEnd);
         std::printf("frame %d\n", index);
         std::fflush(stdout);
-        session.Link().WaitWhileBusy(std::chrono::seconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        failed += session.Upload(FrameTexts(store, parsed->chipType, index));
+        if (!session.Upload(FrameTexts(store, parsed->chipType, index), kFrameLeadPause))
+            return kExitCheckFailed;
     }
-    session.Drain();
-    return failed == 0 ? kExitOk : kExitCheckFailed;
+    return kExitOk;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QTimer>
-#include <thread>
 
 #include "plain_text_log_target.h"
 
@@ -24,6 +23,7 @@ BoardSession::BoardSession(bool trace)
     link_->SetProductId(0x5750);
     link_->SetVersionNumber(0x0200);
     link_->traceEnabled = trace;
+    link_->SetAbandonOnFailure(true);
 }
 
 BoardSession::~BoardSession() {
@@ -50,27 +50,47 @@ bool BoardSession::Send(const std::string& text) {
     const auto failuresBefore = link_->writeFailures.load();
     if (!link_->SendCommand(text, true, true, true))
         return false;
-    link_->WaitWhileBusy(kDrainLimit);
+    Drain(kDrainLimit);
     return link_->writeFailures.load() == failuresBefore;
 }
 
-int BoardSession::Upload(const std::vector<std::string>& texts) {
+bool BoardSession::Upload(const std::vector<std::string>& texts,
+                          std::chrono::milliseconds leadPause) {
     const auto failuresBefore = link_->writeFailures.load();
-    int refused = 0;
-    for (const std::string& text : texts) {
-        if (!link_->SendCommand(text, true, true, true))
-            ++refused;
-        std::this_thread::sleep_for(kSegmentPause);
-    }
-    link_->WaitWhileBusy(kDrainLimit);
-    return refused + static_cast<int>(link_->writeFailures.load() - failuresBefore);
+    std::vector<qmx::SendStep> steps;
+    for (const std::string& text : texts)
+        steps.push_back({text, std::chrono::milliseconds(0), kSegmentPause});
+    if (!steps.empty())
+        steps.front().pauseBefore = leadPause;
+    if (!link_->SendSeries(qmx::SendJobKind::FrameUpload, std::move(steps), true, true))
+        return false;
+    Drain(kDrainLimit);
+    return link_->writeFailures.load() == failuresBefore;
 }
 
-void BoardSession::Drain() {
+bool BoardSession::Drain(std::chrono::milliseconds limit) {
     if (!link_)
-        return;
-    link_->WaitWhileBusy(kDrainLimit);
-    QCoreApplication::processEvents();  // log entries posted by the link's threads
+        return true;
+    if (link_->writeBusy) {
+        // SendIdle is emitted on this thread from the event loop, so it cannot slip in between
+        // the check above and exec().
+        QEventLoop loop;
+        QObject::connect(link_.get(), &CHUSBUtils::SendIdle, &loop, &QEventLoop::quit);
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCoreApplication::processEvents();  // log lines posted just before the link went idle
+    return !link_->writeBusy;
+}
+
+void BoardSession::RunFor(std::chrono::milliseconds d) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(d);
+    loop.exec();
 }
 
 }  // namespace qmxctl

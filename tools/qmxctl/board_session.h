@@ -1,5 +1,7 @@
-// A board link for qmxctl: a Qt core application, the link writing its log to stderr, the board
-// opened and its connect answer awaited, and frame uploads paced as the PWM page paces them.
+// A board link for qmxctl: a Qt core application, the link writing its log to stderr as things
+// happen, the board opened and its connect answer awaited, and frame uploads paced as the PWM page
+// paces them. The first write that fails or times out ends what is queued: a script learns of it
+// at once instead of after every remaining report has timed out too.
 #pragma once
 
 #include <QCoreApplication>
@@ -22,14 +24,18 @@ public:
     bool Connect(std::chrono::milliseconds limit,
                  std::chrono::milliseconds probePeriod = std::chrono::milliseconds(500));
 
-    // Sends one text with all three send options on; false when it was refused or its write
-    // failed.
+    // Sends one text with all three send options on and waits until it is written; false when it
+    // was refused or its write failed.
     bool Send(const std::string& text);
-    // Sends a frame's data commands: wait idle, send, 5 ms pause after each. Returns the number
-    // of texts refused or failed.
-    int Upload(const std::vector<std::string>& texts);
-    // Waits until the last write has ended (or failed) and the log is written.
-    void Drain();
+    // Sends a frame's data commands as one upload (a 5 ms pause after each, after a lead pause)
+    // and waits until it is written; false when it was refused or a write failed.
+    bool Upload(const std::vector<std::string>& texts,
+                std::chrono::milliseconds leadPause = std::chrono::milliseconds(0));
+    // Waits until every queued report has been written (or has failed), writing the link's log
+    // lines as they come; false when that took longer than limit.
+    bool Drain(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Handles the link's log lines and signals for d.
+    void RunFor(std::chrono::milliseconds d);
 
     CHUSBUtils& Link() { return *link_; }
 

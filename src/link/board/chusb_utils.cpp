@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTime>
+#include <algorithm>
 #include <cerrno>
 
 namespace qmx {
@@ -39,7 +40,8 @@ CHUSBUtils* CHUSBUtils::GetInstance() {
     // Lives until the process ends; its threads stop with the application object.
     static CHUSBUtils* instance = [] {
         auto* link = new CHUSBUtils();
-        qAddPostRoutine([] { GetInstance()->Shutdown(); });
+        // What is still queued (the disconnect sent at close) reaches the board before the end.
+        qAddPostRoutine([] { GetInstance()->Shutdown(std::chrono::seconds(2)); });
         return link;
     }();
     return instance;
@@ -89,6 +91,11 @@ void CHUSBUtils::Open() {
         }
         int readError = 0;
         auto readHandle = backend_->Open(device.path, HidOpenMode::Read, &readError);
+        // Nobody at the other end (a virtual board left behind by a killed program, or one not
+        // listening yet) or gone since the listing: not a board that is present, so it cannot
+        // hide one listed after it.
+        if (!readHandle && (readError == ECONNREFUSED || readError == ENOENT))
+            continue;
         Log(readHandle ? "Device is ready to read." : "Open to read fail.");
         if (!readHandle && readError == EACCES)
             Log(kPermissionHint);
@@ -104,12 +111,17 @@ void CHUSBUtils::Open() {
             nextReadHandle_ = std::move(readHandle);
             nextWriteHandle_ = std::move(writeHandle);
             ++handleGeneration_;
-            // A write pending on the old handle no longer holds the link.
-            queuedWrite_.reset();
+            // Reports queued for the old handle, and a write pending on it, no longer hold the
+            // link; the writer abandons the rest of a job it has started.
+            sendQueue_.clear();
+            jobRunning_ = false;
             watchedWrite_.reset();
-            writeBusy = false;
             opened = true;
             present = true;
+        }
+        {
+            std::unique_lock lock(mutex_);
+            UpdateBusy(lock);
         }
         UpdateKeepAlive();
         changed_.notify_all();  // wake the reader: a device is open
@@ -123,7 +135,7 @@ void CHUSBUtils::Open() {
 
 // ---- Send path -----------------------------------------------------------------------------
 
-bool CHUSBUtils::CanSend(bool reportFailures, bool requireBoard) {
+bool CHUSBUtils::CanSend(bool reportFailures, bool requireBoard, bool refuseWhenBusy) {
     if (!threadsStarted)
         StartThreads();
     if (!opened) {
@@ -142,7 +154,7 @@ bool CHUSBUtils::CanSend(bool reportFailures, bool requireBoard) {
             Log("I2C does not connected.");
         return false;
     }
-    if (writeBusy) {
+    if (refuseWhenBusy && CommandPending()) {
         if (reportFailures)
             Log("Another data was sending now, please try again later.");
         return false;
@@ -152,42 +164,85 @@ bool CHUSBUtils::CanSend(bool reportFailures, bool requireBoard) {
 
 bool CHUSBUtils::SendCommand(const std::string& text, bool reportFailures, bool requireBoard,
                              bool waitIdle) {
-    if (waitIdle)
-        WaitIdleHandlingEvents();
-    if (!CanSend(reportFailures, requireBoard))
+    if (!CanSend(reportFailures, requireBoard, !waitIdle))
         return false;
-
-    const Report report = FrameOutputReport(HexTextToBytes(text));
-    if (traceEnabled) {
-        Log(QString::asprintf("Send data [%d] bytes:\r\n", static_cast<int>(REPORT_LENGTH)) +
-            QString::fromStdString(DumpBytes(report)));
+    SendJob job;
+    job.reportFailures = reportFailures;
+    job.steps.push_back({FrameOutputReport(HexTextToBytes(text)), {}, {}});
+    if (!Enqueue(std::move(job))) {
+        if (reportFailures)
+            Log("Another data was sending now, please try again later.");
+        return false;
     }
-    writeBusy = true;
-    // The pause before every write belongs to the sender's pacing: it runs here, in sequence with
-    // the pauses the sender makes between commands.
-    std::this_thread::sleep_for(std::chrono::milliseconds(preWritePauseMs_));
-    {
-        std::lock_guard lock(mutex_);
-        const std::uint64_t id = ++nextWriteId_;
-        queuedWrite_ = WriteJob{report, reportFailures, id};
-        const auto limit = std::chrono::milliseconds(writeTimeLimitMs_);
-        watchedWrite_ = WatchedWrite{id, std::chrono::steady_clock::now() + limit, reportFailures};
-    }
-    changed_.notify_all();
-    if (traceEnabled)
-        Log("Command have been sent.");
     return true;
 }
 
-// Waits for the pending write while still handling UI events, in short bounded slices: the write
-// ends within the write time limit, so the loop ends too.
-void CHUSBUtils::WaitIdleHandlingEvents() {
-    constexpr auto kSlice = std::chrono::milliseconds(10);
-    while (writeBusy) {
-        if (OnOwnerThread() && QCoreApplication::instance() != nullptr)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        WaitWhileBusy(kSlice);
+bool CHUSBUtils::SendSeries(SendJobKind kind, std::vector<SendStep> steps, bool reportFailures,
+                            bool requireBoard) {
+    // Each report is checked as if it were sent on its own, so a refusal reads as before: once
+    // per report. The checks cannot change in between (they are read on this thread), so either
+    // every report goes or none does, and the board never sees part of a frame.
+    bool refused = false;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        refused = !CanSend(reportFailures, requireBoard, false) || refused;
+    if (refused || steps.empty())
+        return false;
+    SendJob job;
+    job.kind = kind;
+    job.reportFailures = reportFailures;
+    for (const SendStep& step : steps)
+        job.steps.push_back(
+            {FrameOutputReport(HexTextToBytes(step.text)), step.pauseBefore, step.pauseAfter});
+    if (!Enqueue(std::move(job))) {
+        if (reportFailures)
+            Log("Another data was sending now, please try again later.");
+        return false;
     }
+    return true;
+}
+
+bool CHUSBUtils::Enqueue(SendJob job) {
+    std::unique_lock lock(mutex_);
+    if (job.kind != SendJobKind::Command) {
+        // The newest upload wins over an older one of its kind that has not started; the new one
+        // goes to the end, so it stays behind every command queued before it.
+        std::erase_if(sendQueue_, [&](const SendJob& queued) { return queued.kind == job.kind; });
+    }
+    // Uploads are at most one queued per kind, so only commands can fill the queue.
+    const auto commands = std::count_if(sendQueue_.begin(), sendQueue_.end(), [](const auto& q) {
+        return q.kind == SendJobKind::Command;
+    });
+    if (job.kind == SendJobKind::Command && static_cast<std::size_t>(commands) >= kSendQueueLimit)
+        return false;
+    sendQueue_.push_back(std::move(job));
+    UpdateBusy(lock);
+    changed_.notify_all();
+    return true;
+}
+
+bool CHUSBUtils::CommandPending() {
+    std::lock_guard lock(mutex_);
+    const bool queued = std::any_of(sendQueue_.begin(), sendQueue_.end(), [](const SendJob& job) {
+        return job.kind == SendJobKind::Command;
+    });
+    return queued || (watchedWrite_ && watchedWrite_->command) ||
+           (jobRunning_ && runningKind_ == SendJobKind::Command);
+}
+
+void CHUSBUtils::UpdateBusy(std::unique_lock<std::mutex>& lock) {
+    const bool busy = !sendQueue_.empty() || jobRunning_ || watchedWrite_.has_value();
+    if (writeBusy.exchange(busy) == busy || busy)
+        return;
+    changed_.notify_all();
+    // Told on the UI thread, after the state is visible; posting never waits.
+    lock.unlock();
+    RunOnOwnerThread(
+        [this] {
+            if (!writeBusy)
+                emit SendIdle();
+        },
+        false);
+    lock.lock();
 }
 
 bool CHUSBUtils::WaitWhileBusy(std::chrono::milliseconds limit) {
@@ -201,16 +256,24 @@ void CHUSBUtils::FinishWrite(std::unique_lock<std::mutex>& lock, std::uint64_t i
         return;  // already ended (timed out, or replaced by a new Open)
     const bool report = watchedWrite_->reportFailures;
     watchedWrite_.reset();
-    writeBusy = false;
-    changed_.notify_all();
-    if (error == 0)
-        return;
-    ++writeFailures;
-    if (report) {
-        lock.unlock();
-        LogWriteFailure(error);
-        lock.lock();
+    if (error != 0) {
+        ++writeFailures;
+        if (abandonOnFailure_) {
+            sendQueue_.clear();
+            jobRunning_ = false;
+            jobAbandoned_ = true;
+        }
     }
+    // The outcome is logged before the link reads as idle, so whoever waits for the end of the
+    // queue finds its line posted.
+    lock.unlock();
+    if (error == 0 && traceEnabled)
+        Log("Command have been sent.");
+    else if (error != 0 && report)
+        LogWriteFailure(error);
+    lock.lock();
+    UpdateBusy(lock);
+    changed_.notify_all();
 }
 
 void CHUSBUtils::LogWriteFailure(int error) {
@@ -332,7 +395,9 @@ void CHUSBUtils::StartThreads() {
     reader_ = std::thread([this] { ReaderLoop(); });
 }
 
-void CHUSBUtils::Shutdown() {
+void CHUSBUtils::Shutdown(std::chrono::milliseconds drainLimit) {
+    if (drainLimit.count() > 0 && threadsStarted)
+        WaitWhileBusy(drainLimit);
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
@@ -352,8 +417,10 @@ void CHUSBUtils::Shutdown() {
     uiTasks_.clear();
 }
 
-// Writes one queued report at a time on the handle handed over by the last Open. This thread
-// alone uses and closes its handle.
+// Takes one job at a time from the send queue and writes its reports in order on the handle
+// handed over by the last Open, with the job's pauses and the pre-write pause before each write.
+// This thread alone uses and closes its handle. An Open in the middle of a job abandons the rest of
+// it: those reports were meant for the device that was replaced.
 void CHUSBUtils::WriterLoop() {
     std::unique_ptr<IHidHandle> handle;
     std::uint64_t generation = 0;
@@ -367,24 +434,62 @@ void CHUSBUtils::WriterLoop() {
             lock.lock();
             continue;
         }
-        if (!queuedWrite_) {
+        if (sendQueue_.empty()) {
             changed_.wait(lock);
             continue;
         }
-        const WriteJob job = *queuedWrite_;
-        queuedWrite_.reset();
-        const auto limit = std::chrono::milliseconds(writeTimeLimitMs_);
-        lock.unlock();
-        int error = ENODEV;
-        if (handle) {
-            error = 0;
-            if (handle->Write(job.report, limit) < 0)
-                error = handle->LastError() > 0 ? handle->LastError() : EIO;
+        SendJob job = std::move(sendQueue_.front());
+        sendQueue_.pop_front();
+        jobRunning_ = true;
+        runningKind_ = job.kind;
+        jobAbandoned_ = false;
+        for (std::size_t i = 0; i < job.steps.size(); ++i) {
+            const QueuedStep& step = job.steps[i];
+            const auto pause = step.pauseBefore + std::chrono::milliseconds(preWritePauseMs_);
+            if (!PauseWriter(lock, pause) || generation != handleGeneration_)
+                break;
+            // The job holds the link until its last report has been written.
+            jobRunning_ = i + 1 < job.steps.size();
+            WriteStep(lock, handle.get(), step.report, job.reportFailures,
+                      job.kind == SendJobKind::Command);
+            if (jobAbandoned_ || !PauseWriter(lock, step.pauseAfter))
+                break;
         }
-        lock.lock();
-        FinishWrite(lock, job.id, error);
+        if (jobRunning_ && generation == handleGeneration_) {
+            jobRunning_ = false;
+            UpdateBusy(lock);
+        }
     }
     lock.unlock();
+}
+
+bool CHUSBUtils::PauseWriter(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds d) {
+    if (d.count() > 0)
+        changed_.wait_for(lock, d, [this] { return stopping_; });
+    return !stopping_;
+}
+
+void CHUSBUtils::WriteStep(std::unique_lock<std::mutex>& lock, IHidHandle* handle,
+                           const Report& report, bool reportFailures, bool command) {
+    const std::uint64_t id = ++nextWriteId_;
+    const auto limit = std::chrono::milliseconds(writeTimeLimitMs_);
+    watchedWrite_ =
+        WatchedWrite{id, std::chrono::steady_clock::now() + limit, reportFailures, command};
+    UpdateBusy(lock);
+    changed_.notify_all();  // wake the watch
+    lock.unlock();
+    if (traceEnabled) {
+        Log(QString::asprintf("Send data [%d] bytes:\r\n", static_cast<int>(REPORT_LENGTH)) +
+            QString::fromStdString(DumpBytes(report)));
+    }
+    int error = ENODEV;
+    if (handle != nullptr) {
+        error = 0;
+        if (handle->Write(report, limit) < 0)
+            error = handle->LastError() > 0 ? handle->LastError() : EIO;
+    }
+    lock.lock();
+    FinishWrite(lock, id, error);
 }
 
 // Fails the pending write once its time limit has passed, so a board that stopped taking reports

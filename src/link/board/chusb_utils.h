@@ -4,11 +4,13 @@
 // answers, and writes the log pane.
 //
 // Threads: the owner thread (the UI thread, where the link is created) runs Open, SendCommand,
-// the keep-alive timer, Log's pane updates and every signal. The reader thread reads input
-// reports; the writer thread performs writes; the write-watch thread fails a write that does not
-// complete within the write time limit. The reader reaches the UI thread only through posted
-// calls it waits for, so the signals below are always emitted on the UI thread and the reader
-// waits until they are handled (connect receivers with the default connection type).
+// the keep-alive timer, Log's pane updates and every signal. SendCommand and SendSeries never
+// wait: they check, log refusals, put the reports on an ordered, bounded send queue as one job and
+// return. The writer thread takes one job at a time and writes its reports one by one with the
+// pauses the job asks for (and the pre-write pause before each); the write-watch thread fails a
+// write that does not complete within the write time limit. The reader reaches the UI thread only
+// through posted calls it waits for, so the signals below are always emitted on the UI thread and
+// the reader waits until they are handled (connect receivers with the default connection type).
 //
 // Typical use (main window):
 //   auto* link = CHUSBUtils::GetInstance();
@@ -18,6 +20,7 @@
 //   link->SetVendorId(0x0483); link->SetProductId(0x5750); link->SetVersionNumber(0x0200);
 //   link->Open();
 //   link->SendCommand(BuildCommand(CMD_ALL_ON, "00"), true, true, false);
+//   link->SendSeries(SendJobKind::FrameUpload, steps, true, true);  // a frame: one job
 #pragma once
 
 #include <QObject>
@@ -36,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "command_protocol.h"
 #include "hid_transport.h"
@@ -51,6 +55,22 @@ struct LinkOptions {
     std::chrono::milliseconds writeTimeLimit{1000};
     std::chrono::milliseconds readPollInterval{100};  // how often the reader looks for a new Open
 };
+
+// One report of a send job and the pauses around its write. The writer waits pauseBefore, then
+// the pre-write pause, writes, and waits pauseAfter before it takes the next report.
+struct SendStep {
+    std::string text;
+    std::chrono::milliseconds pauseBefore{0};
+    std::chrono::milliseconds pauseAfter{0};
+};
+
+// What a job carries. A queued upload that has not started is replaced by a newer upload of the
+// same kind (the newest frame wins); commands are never replaced. A started job always ends whole.
+enum class SendJobKind { Command, FrameUpload, ModeTableUpload };
+
+// Commands the send queue holds at most (besides one queued upload of each kind); a command
+// beyond it is refused as busy.
+inline constexpr std::size_t kSendQueueLimit = 64;
 
 // Logged after "Open to read fail." / "Open to write fail." when the user may not open the device.
 inline constexpr const char* kPermissionHint =
@@ -81,18 +101,23 @@ public:
     void SetVersionNumber(int versionNumber) { versionNumber_ = versionNumber; }
 
     // Searches the present devices for the first one with the identification above and opens it
-    // for reading and for writing; handles of an earlier search are closed. Logs "Device is ready
+    // for reading and for writing; handles of an earlier search are closed. A device whose open
+    // finds nobody at the other end (ECONNREFUSED, ENOENT) is passed over. Never blocks: virtual
+    // boards are connected without waiting. Reports still queued for an earlier device are
+    // dropped. Logs "Device is ready
     // to read." / "Open to read fail.", "Device is ready to write." / "Open to write fail." or "No
     // device found."; sets opened and present; starts or stops the keep-alive probe and emits
     // WM_HUSB_STATUSCHANGE (through UpdateKeepAlive).
     void Open();
 
     // Sends one command text (blank-separated two-digit hex tokens). Refusals are logged only when
-    // reportFailures is set; requireBoard refuses unless boardReady; waitIdle first waits, handling
-    // UI events, until writeBusy is clear. Sets writeBusy, pauses 5 ms (preWritePause) and hands
-    // the report to the writer thread, which clears writeBusy when the write has ended; a
-    // write error or time-out is logged ("Send data fail，error：" + errno) when reportFailures.
-    // Returns true when the report was handed to the writer (callers may ignore it).
+    // reportFailures is set; requireBoard refuses unless boardReady. Without waitIdle a command is
+    // refused as busy while another single command is queued or being written (an upload does not
+    // refuse it: the command is queued behind it, as the tool's uploads always ended before the
+    // next user action); with waitIdle, it is queued behind the pending writes in any case.
+    // Returns at once: the writer thread pauses 5 ms (preWritePause) and writes; a write error
+    // or time-out is logged ("Send data fail，error：" + errno) when reportFailures.
+    // Returns true when the report was queued (callers may ignore it).
     bool SendCommand(const std::string& text, bool reportFailures, bool requireBoard,
                      bool waitIdle);
     bool SendCommand(const QString& text, bool reportFailures, bool requireBoard, bool waitIdle) {
@@ -101,6 +126,12 @@ public:
     bool SendCommand(const char* text, bool reportFailures, bool requireBoard, bool waitIdle) {
         return SendCommand(std::string(text), reportFailures, requireBoard, waitIdle);
     }
+
+    // Queues several reports as one job of the given kind, each checked as SendCommand with
+    // waitIdle checks it (a refusal is logged once per report, and nothing is queued). Returns at
+    // once; true when the job was queued.
+    bool SendSeries(SendJobKind kind, std::vector<SendStep> steps, bool reportFailures,
+                    bool requireBoard);
 
     // Appends " (HH:MM:SS) " (withTime) + text + "\r\n" (newLine) to the log pane as a new entry.
     // Callable from any thread; the pane is updated on the UI thread.
@@ -112,9 +143,9 @@ public:
         Log(QString::fromUtf8(text), withTime, newLine);
     }
 
-    // Blocks (without handling UI events) until writeBusy is clear or limit has passed; true when
-    // clear. Use where a sender must not dispatch events while it waits (global current, ABM mode
-    // tables, playback ticks). Never spins.
+    // Blocks until writeBusy is clear (every queued report written or failed) or limit has
+    // passed; true when clear. For programs without a UI (qmxctl) and for tests: the UI thread
+    // never calls it, it learns of the end through SendIdle. Never spins.
     bool WaitWhileBusy(std::chrono::milliseconds limit);
 
     // Starts the writer, write-watch and reader threads once (the first send does it).
@@ -124,12 +155,17 @@ public:
     // WM_HUSB_STATUSCHANGE. Runs on the UI thread (calls from elsewhere are carried there).
     void UpdateKeepAlive();
     // Stops the threads and closes the device; the link stays usable for reading its flags only.
-    void Shutdown();
+    // With a drain limit, first lets the queued reports reach the board for at most that long.
+    void Shutdown(std::chrono::milliseconds drainLimit = std::chrono::milliseconds(0));
 
     void SetBackend(std::shared_ptr<IHidBackend> backend);
     void SetKeepAlivePeriod(std::chrono::milliseconds period);
     void SetPreWritePause(std::chrono::milliseconds pause) { preWritePauseMs_ = pause.count(); }
     void SetWriteTimeLimit(std::chrono::milliseconds limit) { writeTimeLimitMs_ = limit.count(); }
+    // When set, a write that fails or times out also drops the rest of its job and every queued
+    // job (for scripts that stop at the first failure); off in the tool, where each report of an
+    // upload is tried.
+    void SetAbandonOnFailure(bool abandon) { abandonOnFailure_ = abandon; }
 
     // Path of the last device examined by Open.
     const std::string& DevicePath() const { return devicePath_; }
@@ -140,7 +176,7 @@ public:
     std::atomic<bool> opened{false};
     std::atomic<bool> present{false};
     std::atomic<bool> boardReady{false};  // the board answered CMD_CONNECT (I2C connected)
-    std::atomic<bool> writeBusy{false};   // an output report write is pending
+    std::atomic<bool> writeBusy{false};   // a report is queued or its write is pending
     std::atomic<bool> keepAliveActive{false};
     std::atomic<bool> traceEnabled{false};  // debug mode: traffic dumps and success lines
     // Writes that failed or timed out since start (for tools that need a result).
@@ -151,22 +187,41 @@ signals:
     void WM_HUSB_STATUSCHANGE();
     // The board answered and reported its LED arrangement code (1 to 6).
     void WM_HUSB_LEDARRANGECHANGE(int arrangementCode);
+    // writeBusy has gone clear: every queued report has been written (or has failed).
+    void SendIdle();
 
 private:
     struct UiTask;
-    struct WriteJob {
+    struct QueuedStep {
         Report report{};
+        std::chrono::milliseconds pauseBefore{0};
+        std::chrono::milliseconds pauseAfter{0};
+    };
+    struct SendJob {
+        SendJobKind kind = SendJobKind::Command;
+        std::vector<QueuedStep> steps;
         bool reportFailures = false;
-        std::uint64_t id = 0;
     };
     struct WatchedWrite {
         std::uint64_t id = 0;
         std::chrono::steady_clock::time_point deadline;
         bool reportFailures = false;
+        bool command = false;  // the write of a single command, not of an upload
     };
 
-    bool CanSend(bool reportFailures, bool requireBoard);
-    void WaitIdleHandlingEvents();
+    bool CanSend(bool reportFailures, bool requireBoard, bool refuseWhenBusy);
+    // Puts a checked job on the queue; false (and the busy refusal) when the queue is full.
+    bool Enqueue(SendJob job);
+    // writeBusy from the queue and the pending write; emits SendIdle when it goes clear. lock
+    // holds mutex_.
+    void UpdateBusy(std::unique_lock<std::mutex>& lock);
+    // Waits for d unless the link stops first; lock holds mutex_. False when stopping.
+    bool PauseWriter(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds d);
+    // Writes one report of a job on handle and ends it (completion, failure or time-out).
+    void WriteStep(std::unique_lock<std::mutex>& lock, IHidHandle* handle, const Report& report,
+                   bool reportFailures, bool command);
+    // A single command is queued or being written: what makes a command that does not wait busy.
+    bool CommandPending();
     void OnKeepAliveTick();
     static QString FormatLogLine(const QString& text, bool withTime, bool newLine);
     void LogAndWait(const QString& text);
@@ -206,7 +261,11 @@ private:
     std::unique_ptr<IHidHandle> nextReadHandle_;
     std::unique_ptr<IHidHandle> nextWriteHandle_;
     std::uint64_t handleGeneration_ = 0;  // bumped by every Open
-    std::optional<WriteJob> queuedWrite_;
+    std::deque<SendJob> sendQueue_;
+    bool jobRunning_ = false;  // the writer holds a job with reports still to write
+    SendJobKind runningKind_ = SendJobKind::Command;
+    bool jobAbandoned_ = false;  // the writer's job ends early (a failure, abandonOnFailure_)
+    std::atomic<bool> abandonOnFailure_{false};
     std::optional<WatchedWrite> watchedWrite_;
     std::uint64_t nextWriteId_ = 0;
     std::deque<std::shared_ptr<UiTask>> uiTasks_;

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,23 @@ SocketFileId SocketFileIdOf(const struct stat& info);
 void MarkBoardEnded(const std::string& path, const SocketFileId& id);
 
 bool IsBoardEnded(const SocketFileId& id);
+
+// A board file whose connect was refused while the file is new and nobody has connected through it
+// yet: its program may have created it and not be listening yet. Such a file is not marked ended;
+// listeners of retries (the folder watch) have the search look again a little later, until the
+// board listens or the file is old enough to count as left behind.
+inline constexpr std::chrono::seconds kBoardListenGrace{3};
+void NoteBoardNotListeningYet();
+int AddBoardRetryListener(std::function<void()> listener);
+void RemoveBoardRetryListener(int handle);
+
+// True when the file's status changed less than kBoardListenGrace ago.
+bool IsBoardFileNew(const SocketFileId& id);
+
+// A connect through the file at path was accepted: its board was listening, so a later refusal
+// means it has ended.
+void NoteBoardListened(const std::string& path, const SocketFileId& id);
+bool HasBoardListened(const SocketFileId& id);
 
 // Listeners are called on the thread that marks a board ended, never after their removal has
 // returned, and must not call back into these functions (post the work elsewhere instead). Returns

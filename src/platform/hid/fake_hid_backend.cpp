@@ -43,6 +43,7 @@ public:
 
     // Held writes ignore the time limit, as a write stuck in a driver would.
     int Write(std::span<const std::uint8_t> report, std::chrono::milliseconds) override {
+        const auto began = std::chrono::steady_clock::now();
         std::unique_lock lock(owner_->mutex_);
         ++owner_->writesInProgress_;
         owner_->changed_.notify_all();
@@ -60,6 +61,7 @@ public:
             return Fail(error);
         }
         device_->written.emplace_back(report.begin(), report.end());
+        device_->writeTimes.push_back(began);
         return static_cast<int>(report.size());
     }
 
@@ -142,6 +144,16 @@ std::vector<FakeHidBackend::Bytes> FakeHidBackend::Written(const std::string& pa
     for (const auto& device : devices_) {
         if (device->info.path == path)
             return device->written;
+    }
+    return {};
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeHidBackend::WriteTimes(
+    const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& device : devices_) {
+        if (device->info.path == path)
+            return device->writeTimes;
     }
     return {};
 }

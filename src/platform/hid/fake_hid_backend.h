@@ -39,6 +39,8 @@ public:
 
     // Reports written so far to path, in order.
     std::vector<Bytes> Written(const std::string& path) const;
+    // When each of those writes began (the handle's Write was called), in the same order.
+    std::vector<std::chrono::steady_clock::time_point> WriteTimes(const std::string& path) const;
     // Waits until count writes have completed (or failed) in total; false on time-out.
     bool WaitForWrites(std::size_t count, std::chrono::milliseconds limit) const;
     // Waits until a write is in progress (held or delayed); false on time-out.
@@ -56,6 +58,7 @@ private:
     struct Device {
         HidDeviceInfo info;
         bool present = true;
+        std::vector<std::chrono::steady_clock::time_point> writeTimes;
         int readOpenError = 0;
         int writeOpenError = 0;
         std::vector<Bytes> written;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstring>
 
 #include "board_paths.h"
@@ -20,11 +21,15 @@ HotplugMonitor::HotplugMonitor(QString boardFolder, std::chrono::milliseconds fo
     folderPoll_.setInterval(folderPollPeriod);
     connect(&folderPoll_, &QTimer::timeout, this, &HotplugMonitor::WatchFolderIfPresent);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &HotplugMonitor::RescanFolder);
+    retry_.setSingleShot(true);
+    connect(&retry_, &QTimer::timeout, this, &HotplugMonitor::OnRetryDue);
 }
 
 HotplugMonitor::~HotplugMonitor() {
     if (endedListener_ != 0)
         RemoveBoardEndedListener(endedListener_);
+    if (retryListener_ != 0)
+        RemoveBoardRetryListener(retryListener_);
     delete notifier_;
     if (monitor_ != nullptr)
         udev_monitor_unref(monitor_);
@@ -42,6 +47,10 @@ bool HotplugMonitor::Start() {
         // Invoked by name: the queued call then carries nothing built on the reader thread.
         endedListener_ = AddBoardEndedListener(
             [this] { QMetaObject::invokeMethod(this, "RescanFolder", Qt::QueuedConnection); });
+    }
+    if (retryListener_ == 0) {
+        retryListener_ = AddBoardRetryListener(
+            [this] { QMetaObject::invokeMethod(this, "ScheduleRetry", Qt::QueuedConnection); });
     }
     if (monitor_ != nullptr)
         return true;
@@ -86,6 +95,20 @@ void HotplugMonitor::WatchFolderIfPresent() {
     RescanFolder();
 }
 
+// A board refused a connect while its file was new. The folder will not change when it starts
+// listening, so the search is asked to look again: after 100 ms, then twice as long each time, at
+// most 1 s apart. A board that keeps refusing is marked ended once its file is old, which ends the
+// retries.
+void HotplugMonitor::ScheduleRetry() {
+    if (!retry_.isActive())
+        retry_.start(retryDelay_);
+}
+
+void HotplugMonitor::OnRetryDue() {
+    retryDelay_ = std::min(retryDelay_ * 2, std::chrono::milliseconds(1000));
+    emit DeviceArrived();
+}
+
 // Compares the board sockets in the folder with the last scan and reports each change.
 void HotplugMonitor::RescanFolder() {
     QSet<QString> now;
@@ -107,6 +130,8 @@ void HotplugMonitor::RescanFolder() {
     }
     const bool arrived = !(now - boards_).isEmpty();
     const bool removed = !(boards_ - now).isEmpty();
+    if (arrived || removed)
+        retryDelay_ = std::chrono::milliseconds(100);
     boards_ = std::move(now);
     if (!present) {
         watcher_.removePath(boardFolder_);

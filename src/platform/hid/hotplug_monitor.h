@@ -1,7 +1,9 @@
 // Hot-plug events for the board search: hidraw nodes added or removed (libudev monitor) and
 // virtual board sockets appearing in or vanishing from the boards folder (a socket file left behind
-// by a killed board counts as vanished once the link has seen the board end). Events arrive as Qt
-// signals on the thread that owns the monitor (the UI thread).
+// by a killed board counts as vanished once the link has seen the board end). A board file that
+// refused a connect while new (its program not listening yet) is announced again a little later,
+// with growing delays, so the search tries it once more. Events arrive as Qt signals on the thread
+// that owns the monitor (the UI thread).
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -45,6 +47,8 @@ signals:
 private:
     void OnUdevReadable();
     Q_INVOKABLE void RescanFolder();
+    Q_INVOKABLE void ScheduleRetry();
+    void OnRetryDue();
     void WatchFolderIfPresent();
 
     QString boardFolder_;
@@ -55,6 +59,9 @@ private:
     QTimer folderPoll_;
     bool baselineScan_ = false;
     int endedListener_ = 0;
+    int retryListener_ = 0;
+    QTimer retry_;
+    std::chrono::milliseconds retryDelay_{100};
     // Live board socket files seen in the folder: name and file identity, so that a board that
     // replaces the stale file of a killed one counts as a new arrival.
     QSet<QString> boards_;

@@ -150,7 +150,10 @@ public:
             return nullptr;
         }
         std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        // Non-blocking: a board whose program is stopped cannot take the connection once its
+        // queue of pending ones is full, and a blocking connect would then wait for as long as it
+        // stays stopped. The handle's reads and writes wait with poll and their own limits.
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
             *error = errno;
             return nullptr;
@@ -159,9 +162,14 @@ public:
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             *error = errno;
             ::close(fd);
-            // Nobody listens: the file of a board that ended without removing it.
-            if (*error == ECONNREFUSED && file)
-                MarkBoardEnded(socketPath, *file);
+            // Nobody listens: the file of a board that ended without removing it, or of one that
+            // has only just created it and is not listening yet (then it is tried again soon).
+            if (*error == ECONNREFUSED && file) {
+                if (IsBoardFileNew(*file) && !HasBoardListened(*file))
+                    NoteBoardNotListeningYet();
+                else
+                    MarkBoardEnded(socketPath, *file);
+            }
             return nullptr;
         }
         if (!PeerIsTrusted(fd)) {  // a listener of another user took the board's name
@@ -169,6 +177,8 @@ public:
             *error = EPERM;
             return nullptr;
         }
+        if (file)
+            NoteBoardListened(socketPath, *file);
         return std::make_unique<SocketHandle>(fd, socketPath, file);
     }
 

@@ -1,0 +1,179 @@
+// Prints the longest stall of the tool's UI thread while the link is under load, measured offscreen
+// against virtual board processes. A 1 ms precise timer on the UI thread beats throughout; the
+// largest gap between two beats is the longest time the event loop did not run. Cases:
+//   slow upload   20 edits uploaded one after another to a board taking a report every 100 ms;
+//   playback      playing at interval 1 (30 ms) to a board taking a report every 1 ms;
+//   redo storm    nine edits, nine undos and nine quick redos against the 100 ms board;
+//   stopped board the board's process stopped (SIGSTOP) and 20 hot-plug events, each a search
+//                 that opens it twice.
+// Usage: ui_stall_figures
+#include <signal.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoGroup>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "brightness_form.h"
+#include "chusb_utils.h"
+#include "edit_menu.h"
+#include "hotplug_monitor.h"
+#include "main_form.h"
+#include "status_light.h"
+
+using namespace std::chrono;
+using qmx::CMainForm;
+
+namespace {
+
+// Beats every millisecond on the UI thread and keeps the largest gap since the last Reset.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = steady_clock::now();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        timer_.start();
+        Reset();
+    }
+
+    void Reset() {
+        last_ = steady_clock::now();
+        longest_ = {};
+    }
+
+    double LongestMs() const { return duration<double, std::milli>(longest_).count(); }
+
+private:
+    QTimer timer_;
+    steady_clock::time_point last_;
+    steady_clock::duration longest_{};
+};
+
+class Board {
+public:
+    Board(const QString& name, QStringList options) {
+        options << "--headless"
+                << "--name" << name;
+        process_.start(QStringLiteral(QMX_VIRTUAL_BOARD), options);
+        started_ = process_.waitForStarted(3000) && process_.waitForReadyRead(3000);
+    }
+    ~Board() {
+        Resume();
+        process_.terminate();
+        process_.waitForFinished(3000);
+    }
+    bool Started() const { return started_; }
+    void Stop() { ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP); }
+    void Resume() { ::kill(static_cast<pid_t>(process_.processId()), SIGCONT); }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
+bool WaitConnected(CMainForm& form) {
+    return QTest::qWaitFor([&] { return form.Status() == qmx::ConnectStatus::Connected; }, 8000);
+}
+
+void Report(const char* what, double ms) {
+    std::printf("longest UI stall, %-58s %6.1f ms (goal < 16 ms)\n", what, ms);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("QMX40XX_BOARD_DIR", dir.path().toUtf8());
+    QApplication app(argc, argv);
+    auto link = std::make_unique<qmx::CHUSBUtils>();
+    auto form = std::make_unique<CMainForm>(link.get());
+    form->show();
+    Heartbeat beat;
+    qmx::CBrightnessForm& pwm = *form->PwmPage();
+
+    {
+        Board slow("slow", {"--report-delay", "100"});
+        if (!slow.Started() || !WaitConnected(*form)) {
+            std::fprintf(stderr, "ui_stall_figures: the slow board did not connect\n");
+            return 1;
+        }
+        QTest::qWait(300);
+
+        // (a) Edits one after another while the board takes a report every 100 ms.
+        beat.Reset();
+        for (int i = 0; i < 20; ++i) {
+            i % 2 == 0 ? pwm.OnAllOn() : pwm.OnAllOff();
+            pwm.MoveRight();
+            QTest::qWait(50);
+        }
+        QTest::qWait(500);
+        Report("20 edits uploaded to a --report-delay 100 board:", beat.LongestMs());
+
+        // (c) Nine edits on nine frames, nine undos, nine quick redos.
+        QUndoGroup& undo = form->EditMenu()->Undo();
+        for (int i = 0; i < 9; ++i) {
+            pwm.GoToFrame(10 + i);
+            pwm.OnAllOn();
+        }
+        for (int i = 0; i < 9; ++i)
+            undo.undo();
+        QTest::qWait(200);
+        beat.Reset();
+        for (int i = 0; i < 9; ++i) {
+            undo.redo();
+            QTest::qWait(5);
+        }
+        QTest::qWait(1500);
+        Report("redo storm (9 quick redos, --report-delay 100 board):", beat.LongestMs());
+    }
+    (void)QTest::qWaitFor([&] { return form->Status() == qmx::ConnectStatus::NoDevice; }, 5000);
+
+    {
+        // (b) Playback at interval 1 against a board at full-speed USB pace.
+        Board fast("fast", {"--report-delay", "1"});
+        if (!fast.Started() || !WaitConnected(*form)) {
+            std::fprintf(stderr, "ui_stall_figures: the fast board did not connect\n");
+            return 1;
+        }
+        QTest::qWait(300);
+        pwm.IntervalSpin()->setValue(1);
+        pwm.LoopEndSpin()->setValue(399);
+        beat.Reset();
+        pwm.OnPlayStop();
+        QTest::qWait(3000);
+        pwm.OnPlayStop();
+        Report("3 s of playback at interval 1:", beat.LongestMs());
+
+        // (f) The board's process stopped; 20 hot-plug events, each a search.
+        fast.Stop();
+        QTest::qWait(100);
+        beat.Reset();
+        for (int i = 0; i < 20; ++i) {
+            form->Hotplug()->InjectRemoval();
+            pwm.OnAllOn();
+            QTest::qWait(20);
+        }
+        QTest::qWait(1500);
+        Report("stopped board and 20 hot-plug events:", beat.LongestMs());
+        fast.Resume();
+    }
+
+    form->close();
+    form.reset();
+    link->Shutdown();
+    return 0;
+}
