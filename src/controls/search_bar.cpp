@@ -1,5 +1,6 @@
 #include "search_bar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -182,6 +183,15 @@ void CSearchBar::ClickItem(int index) {
     emit WM_SEARCHBAR_ONITEMPRESSED(index, middle);
     emit WM_SEARCHBAR_ONITEMCLICK(index, middle);
     update();
+}
+
+void CSearchBar::CaptionChanged(int index) {
+    // Only while an assistive technology listens: the event makes the bar's interface.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool CSearchBar::HitTest(QPoint pos, int state) {

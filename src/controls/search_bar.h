@@ -109,6 +109,8 @@ public:
     QRect ItemRect(int index) const;
     // Does what a left click in the middle of the item does: reports the press and the release.
     void ClickItem(int index);
+    // Tells screen readers that an item's caption changed (the items do not know their bar).
+    void CaptionChanged(int index);
     int HotItem() const { return hotItem_; }
     int MouseState() const { return mouseState_; }
     QString CurrentToolTip() const { return toolText_; }

@@ -211,6 +211,7 @@ void CBrightnessForm::ShowCurrentFrame(std::chrono::milliseconds leadPause) {
 
 void CBrightnessForm::UpdateFrameLabel() {
     bar_->GetItem(ITEM_LABEL).SetText(QStringLiteral("Frame# %1").arg(frameSlider_->value() + 1));
+    bar_->CaptionChanged(ITEM_LABEL);
     bar_->update();
 }
 
