@@ -6,6 +6,7 @@
 //   redo storm    nine edits, nine undos and nine quick redos against the 100 ms board;
 //   stopped board the board's process stopped (SIGSTOP) and 20 hot-plug events, each a search
 //                 that opens it twice.
+// The first figure is the idle baseline: the same heartbeat with nothing to do.
 // Usage: ui_stall_figures
 #include <signal.h>
 
@@ -105,6 +106,13 @@ int main(int argc, char** argv) {
     Heartbeat beat;
     qmx::CBrightnessForm& pwm = *form->PwmPage();
 
+    // What the machine alone costs: the heartbeat with nothing to do. On a loaded machine the
+    // scheduler's delays show here too, and every figure below includes them.
+    QTest::qWait(500);
+    beat.Reset();
+    QTest::qWait(3000);
+    Report("idle (the machine's own scheduling delay):", beat.LongestMs());
+
     {
         Board slow("slow", {"--report-delay", "100"});
         if (!slow.Started() || !WaitConnected(*form)) {
@@ -162,11 +170,17 @@ int main(int argc, char** argv) {
         fast.Stop();
         QTest::qWait(100);
         beat.Reset();
+        double longestSearchMs = 0;
         for (int i = 0; i < 20; ++i) {
+            const auto start = steady_clock::now();
             form->Hotplug()->InjectRemoval();
+            longestSearchMs = std::max(
+                longestSearchMs, duration<double, std::milli>(steady_clock::now() - start).count());
             pwm.OnAllOn();
             QTest::qWait(20);
         }
+        std::printf("longest device search (two connects) with the board stopped:       %6.1f ms\n",
+                    longestSearchMs);
         QTest::qWait(1500);
         Report("stopped board and 20 hot-plug events:", beat.LongestMs());
         fast.Resume();

@@ -158,5 +158,22 @@ TEST_F(SendQueueTest, NewSearchDropsWhatWasQueuedForTheOldDevice) {
     EXPECT_EQ(WrittenSinceSetUp(), Reports{ReportOf({0x20, 0x00})});
 }
 
+TEST_F(SendQueueTest, ScriptsStopAtTheFirstFailedWrite) {
+    // qmxctl's setting: what follows a failure is dropped instead of timing out report by report.
+    link->SetAbandonOnFailure(true);
+    fake->FailNextWrite(EPIPE);
+    ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, Steps({"09 01", "09 02"}), true, true));
+    ASSERT_TRUE(link->SendCommand("06 00", true, true, true));
+    ASSERT_TRUE(link->WaitWhileBusy(2s));
+    QTest::qWait(30);
+    EXPECT_EQ(WrittenSinceSetUp(), Reports{});
+    EXPECT_EQ(link->writeFailures, 1u);
+
+    // The link stays usable for what is sent after the failure.
+    ASSERT_TRUE(link->SendCommand("07 00", true, true, true));
+    ASSERT_TRUE(link->WaitWhileBusy(2s));
+    EXPECT_EQ(WrittenSinceSetUp(), Reports{ReportOf({0x07, 0x00})});
+}
+
 }  // namespace
 }  // namespace qmx::test
