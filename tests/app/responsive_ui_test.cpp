@@ -5,11 +5,13 @@
 #include <QSlider>
 #include <QTimer>
 #include <QUndoGroup>
+#include <QUndoStack>
 #include <functional>
 
 #include "abms_form.h"
 #include "app_fixture.h"
 #include "edit_menu.h"
+#include "hotplug_monitor.h"
 
 namespace qmx::test {
 namespace {
@@ -111,6 +113,52 @@ TEST_F(AppTest, QuickRedosAgainstASlowBoardRestoreEveryStep) {
     EXPECT_TRUE(written[written.size() - 4].startsWith("09 01"));
     EXPECT_TRUE(written.last().startsWith("09 ff"));
     EXPECT_TRUE(written.last().contains("ff ff ff ff"));
+}
+
+TEST_F(AppTest, ChipChangeFromABoardReplyDuringAnUploadEndsWithTheNewChipsFrameWhole) {
+    Connect(1);
+    fake->SetWriteDelay(20ms);
+    Pwm().OnAllOn();  // an undo step of the old chip
+    Pwm().MoveRight();
+    ASSERT_TRUE(fake->WaitForWriteStarted(2s));
+
+    // Unplugged and another board plugged in while the upload is being written; its reply
+    // changes the chip.
+    fake->RemoveDevice(kBoardPath);
+    form->Hotplug()->InjectRemoval();
+    const std::string second = "/dev/hidraw-second";
+    fake->AddDevice({second, 0x0483, 0x5750, 0x0200});
+    form->Hotplug()->InjectArrival();
+    std::vector<std::uint8_t> reply(REPORT_LENGTH, 0);
+    reply[1] = 0x01;
+    reply[2] = 5;  // a 4021
+    fake->PushInput(second, reply);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CurrentChipType() == 4 && form->Status() == ConnectStatus::Connected; },
+        3000));
+    // The history of the old chip is gone; at most the new chip's own first step is there.
+    const QUndoStack* history = form->EditMenu()->Undo().activeStack();
+    ASSERT_NE(history, nullptr);
+    EXPECT_LE(history->count(), 1) << history->undoText().toStdString();
+    EXPECT_NE(history->undoText(), QStringLiteral("Move Right"));
+
+    Pwm().MoveLeft();
+    ASSERT_TRUE(link->WaitWhileBusy(3s));
+    // Only whole frames of the new chip reach the new board: three segments each.
+    const auto written = fake->Written(second);
+    int segments = 0;
+    for (const auto& report : written) {
+        if (report[1] != 0x09)
+            continue;
+        ++segments;
+        if (report[2] == 0xff) {
+            EXPECT_EQ(segments, 3) << "a torn frame";
+            segments = 0;
+        }
+    }
+    EXPECT_EQ(segments, 0);
+    EXPECT_EQ(written.back()[1], 0x09);
+    EXPECT_EQ(written.back()[2], 0xff);
 }
 
 }  // namespace
