@@ -110,7 +110,7 @@ stop_board
 
 # 4. list shows a running board, and not the socket file a killed board leaves behind.
 start_board
-timeout 20 "$QMXCTL" list | grep -q "^virtual:$dir/0483-5750-0200-e2e.sock 0483:5750 0200$" || fail "running board not listed"
+timeout 20 "$QMXCTL" list | grep -q "^virtual:$dir/0483-5750-0200-e2e.sock 0483:5750 0200 serial=e2e name=e2e$" || fail "running board not listed"
 kill -KILL "$pid"; wait "$pid" 2>/dev/null || true; pid=
 [ -S "$dir/0483-5750-0200-e2e.sock" ] || fail "kill -9 removed the socket file"
 if timeout 20 "$QMXCTL" list >"$dir/out" 2>"$dir/err"; then fail "stale socket listed: $(cat "$dir/out")"; fi
@@ -123,7 +123,7 @@ pid=$!
 for _ in $(seq 100); do [ -S "$dir/0483-5750-0201-other.sock" ] && break; sleep 0.05; done
 [ -S "$dir/0483-5750-0201-other.sock" ] || fail "board of release 0201 did not start"
 if timeout 20 "$QMXCTL" list >"$dir/out" 2>"$dir/err"; then fail "release 0201 listed: $(cat "$dir/out")"; fi
-timeout 20 "$QMXCTL" list --all | grep -q " 0483:5750 0201$" || fail "list --all misses release 0201"
+timeout 20 "$QMXCTL" list --all | grep -q " 0483:5750 0201 serial=other name=other$" || fail "list --all misses release 0201"
 stop_board
 
 # 5. No board at all.

@@ -58,6 +58,58 @@ TEST_F(SocketTransportTest, ListsBoardSocketsByNameAndSkipsOtherFiles) {
     EXPECT_EQ(devices[0].release, 0x0200);
 }
 
+// A serial number of its own follows the name after '@'; a file without one (every file named
+// by the older rule) is a board whose serial is its name.
+TEST_F(SocketTransportTest, ListsSerialAndNameFromTheFileName) {
+    struct Case {
+        const char* file;
+        const char* serial;  // nullptr: no board
+        const char* name;
+    };
+    const Case cases[] = {
+        {"0483-5750-0200-bench.sock", "bench", "bench"},
+        {"0483-5750-0200-b2@SN-7.x_y.sock", "SN-7.x_y", "b2"},
+        {"0483-5750-0200-@SN.sock", nullptr, nullptr},
+        {"0483-5750-0200-b3@.sock", nullptr, nullptr},
+        {"0483-5750-0200-b4@a@b.sock", nullptr, nullptr},
+        {"0483-5750-0200-b5@a b.sock", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir folder;
+        const std::string path = folder.path().toStdString() + "/" + c.file;
+        Listener board(path);
+        const auto devices = MakeVirtualBoardBackend(folder.path().toStdString())->Enumerate();
+        if (c.serial == nullptr) {
+            EXPECT_TRUE(devices.empty());
+            continue;
+        }
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices[0].path, "virtual:" + path);
+        EXPECT_EQ(devices[0].serial, c.serial);
+        EXPECT_EQ(devices[0].product, c.name);
+        // The board program names its file the same way.
+        EXPECT_EQ(BoardFileName({0x0483, 0x5750, 0x0200, c.name, c.serial}), c.file);
+    }
+    EXPECT_EQ(BoardFileName({0x0483, 0x5750, 0x0200, "n", ""}), "0483-5750-0200-n.sock");
+}
+
+// A choice names a board by path or serial number, and a virtual board also by name; a real
+// device's product string is shared by every board of a kind and names none.
+TEST(BoardChoiceTest, MatchesPathSerialAndVirtualName) {
+    const HidDeviceInfo real{"/dev/hidraw3", 0x0483, 0x5750, 0x0200, "SN1", "Eval Board"};
+    const HidDeviceInfo virt{
+        "virtual:/b/0483-5750-0200-v@S2.sock", 0x0483, 0x5750, 0x0200, "S2", "v"};
+    EXPECT_TRUE(IsChosenDevice(real, "/dev/hidraw3"));
+    EXPECT_TRUE(IsChosenDevice(real, "SN1"));
+    EXPECT_FALSE(IsChosenDevice(real, "Eval Board"));
+    EXPECT_TRUE(IsChosenDevice(virt, "virtual:/b/0483-5750-0200-v@S2.sock"));
+    EXPECT_TRUE(IsChosenDevice(virt, "S2"));
+    EXPECT_TRUE(IsChosenDevice(virt, "v"));
+    EXPECT_FALSE(IsChosenDevice(virt, "S"));
+    EXPECT_FALSE(IsChosenDevice(HidDeviceInfo{"/dev/hidraw4", 1, 2, 3, "", ""}, ""));
+}
+
 TEST_F(SocketTransportTest, ExchangesWholeReportsAndSeesTheBoardEnd) {
     const std::string socketPath = SocketPath("0483-5750-0200-t.sock");
     auto listener = std::make_unique<Listener>(socketPath);

@@ -12,6 +12,7 @@ TEST(BoardOptions, DefaultsMatchTheRealBoard) {
     const auto parsed = ParseBoardOptions({});
     ASSERT_TRUE(parsed.options);
     EXPECT_EQ(parsed.options->name, "board");
+    EXPECT_EQ(parsed.options->serial, "");  // the name
     EXPECT_EQ(parsed.options->arrangement, 1);
     EXPECT_EQ(parsed.options->vendorId, 0x0483);
     EXPECT_EQ(parsed.options->productId, 0x5750);
@@ -22,6 +23,8 @@ TEST(BoardOptions, DefaultsMatchTheRealBoard) {
 TEST(BoardOptions, EveryOptionIsRead) {
     const auto parsed = ParseBoardOptions({"--name",
                                            "bench-2.a_b",
+                                           "--serial",
+                                           "SN-0042",
                                            "--arrangement",
                                            "6",
                                            "--vid",
@@ -43,6 +46,7 @@ TEST(BoardOptions, EveryOptionIsRead) {
     ASSERT_TRUE(parsed.options) << parsed.error;
     const BoardOptions& o = *parsed.options;
     EXPECT_EQ(o.name, "bench-2.a_b");
+    EXPECT_EQ(o.serial, "SN-0042");
     EXPECT_EQ(o.arrangement, 6);
     EXPECT_EQ(o.vendorId, 0x1234);
     EXPECT_EQ(o.productId, 0xABCD);
@@ -64,6 +68,8 @@ TEST(BoardOptions, BadOptionsAreRefusedWithAMessage) {
         {"--pid", "xyz"},
         {"--name", "a/b"},
         {"--name", ""},
+        {"--serial", "a@b"},
+        {"--serial", ""},
         {"--flood"},
         {"--answer-delay", "-1"},
         {"--bogus"},

@@ -38,6 +38,7 @@ struct BoardArgs {
     std::optional<int> interval;
     std::optional<int> loopEnd;
     std::optional<int> count;
+    std::string board;  // --board: path, serial number or virtual board name
     std::vector<std::string> rest;
 };
 
@@ -66,6 +67,14 @@ std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
             return std::nullopt;
         }
         const std::string& value = args[++i];
+        if (arg == "--board") {
+            if (value.empty()) {
+                status = Usage("--board needs a serial number, name or path");
+                return std::nullopt;
+            }
+            parsed.board = value;
+            continue;
+        }
         if (arg == "--chip") {
             parsed.chipType = qmx::ChipTypeFromModel(value);
             if (parsed.chipType < 0) {
@@ -118,6 +127,37 @@ bool IsStaleVirtualBoard(qmx::IHidBackend& backend, const qmx::HidDeviceInfo& de
     return !backend.Open(device.path, qmx::HidOpenMode::Read, &error) && error == ECONNREFUSED;
 }
 
+bool IsEvaluationBoard(const qmx::HidDeviceInfo& device) {
+    return device.vendorId == kBoardVendor && device.productId == kBoardProduct &&
+           device.release == kBoardRelease;
+}
+
+// One line of the list: path, identification, then what names the board (a virtual board's
+// product string is its name). The product string may hold blanks, so it comes last.
+std::string ListLine(const qmx::HidDeviceInfo& device) {
+    char head[32];
+    std::snprintf(head, sizeof head, " %04x:%04x %04x", device.vendorId & 0xFFFF,
+                  device.productId & 0xFFFF, device.release & 0xFFFF);
+    std::string line = device.path + head;
+    if (!device.serial.empty())
+        line += " serial=" + device.serial;
+    if (!device.product.empty()) {
+        line += device.path.starts_with(qmx::kVirtualPathPrefix) ? " name=" : " product=";
+        line += device.product;
+    }
+    return line;
+}
+
+// The evaluation boards present now, in the order the link searches them.
+std::vector<qmx::HidDeviceInfo> PresentBoards(qmx::IHidBackend& backend, bool all) {
+    std::vector<qmx::HidDeviceInfo> boards;
+    for (const qmx::HidDeviceInfo& device : backend.Enumerate()) {
+        if ((all || IsEvaluationBoard(device)) && !IsStaleVirtualBoard(backend, device))
+            boards.push_back(device);
+    }
+    return boards;
+}
+
 int RunList(const std::vector<std::string>& args) {
     int status = kExitOk;
     const auto parsed = ParseArgs(args, {"--all"}, status);
@@ -125,34 +165,49 @@ int RunList(const std::vector<std::string>& args) {
         return status;
     if (!parsed->rest.empty())
         return Usage("list takes no arguments");
-    int shown = 0;
-    const auto backend = qmx::MakeSystemBackend();
-    for (const qmx::HidDeviceInfo& device : backend->Enumerate()) {
-        const bool isBoard = device.vendorId == kBoardVendor && device.productId == kBoardProduct &&
-                             device.release == kBoardRelease;
-        if (!parsed->all && !isBoard)
-            continue;
-        if (IsStaleVirtualBoard(*backend, device))
-            continue;
-        std::printf("%s %04x:%04x %04x\n", device.path.c_str(), device.vendorId & 0xFFFF,
-                    device.productId & 0xFFFF, device.release & 0xFFFF);
-        ++shown;
-    }
-    if (shown == 0) {
+    const auto boards = PresentBoards(*qmx::MakeSystemBackend(), parsed->all);
+    for (const qmx::HidDeviceInfo& device : boards)
+        std::printf("%s\n", ListLine(device).c_str());
+    if (boards.empty()) {
         std::cerr << "No device found.\n";
         return kExitCheckFailed;
     }
     return kExitOk;
 }
 
+// Aims the session at the board --board names. Without --board, more than one board present is
+// a usage error that lists them, so a script written for one board never drives a guessed one;
+// a choice that names several boards is refused the same way. False with status set on refusal.
+bool ChooseBoard(BoardSession& session, const BoardArgs& parsed, int& status) {
+    std::vector<qmx::HidDeviceInfo> candidates;
+    for (const qmx::HidDeviceInfo& device : PresentBoards(*qmx::MakeSystemBackend(), false)) {
+        if (parsed.board.empty() || qmx::IsChosenDevice(device, parsed.board))
+            candidates.push_back(device);
+    }
+    if (candidates.size() > 1) {
+        std::cerr << "qmxctl: "
+                  << (parsed.board.empty() ? std::string("more than one board is present")
+                                           : "more than one board matches '" + parsed.board + "'")
+                  << "; choose one with --board SERIAL|NAME|PATH:\n";
+        for (const qmx::HidDeviceInfo& device : candidates)
+            std::cerr << "  " << ListLine(device) << "\n";
+        status = kExitUsage;
+        return false;
+    }
+    session.Link().SetBoardChoice(parsed.board);
+    return true;
+}
+
 int RunSend(const std::vector<std::string>& args) {
     int status = kExitOk;
-    const auto parsed = ParseArgs(args, {"--trace", "--timeout"}, status);
+    const auto parsed = ParseArgs(args, {"--board", "--trace", "--timeout"}, status);
     if (!parsed)
         return status;
     if (parsed->rest.empty())
         return Usage("send needs at least one command TEXT");
     BoardSession session(parsed->trace);
+    if (!ChooseBoard(session, *parsed, status))
+        return status;
     session.Connect(parsed->answerLimit);
     // The first text refused or not written ends the command: what follows it in a script
     // usually depends on it.
@@ -179,7 +234,8 @@ std::vector<std::string> FrameTexts(qmx::CFrameStore& store, int chipType, int f
 
 int RunUpload(const std::vector<std::string>& args) {
     int status = kExitOk;
-    const auto parsed = ParseArgs(args, {"--chip", "--frame", "--trace", "--timeout"}, status);
+    const auto parsed =
+        ParseArgs(args, {"--board", "--chip", "--frame", "--trace", "--timeout"}, status);
     if (!parsed)
         return status;
     if (parsed->chipType < 0 || parsed->rest.size() != 1)
@@ -188,6 +244,8 @@ int RunUpload(const std::vector<std::string>& args) {
     if (!LoadFrames(store, *parsed))
         return kExitCheckFailed;
     BoardSession session(parsed->trace);
+    if (!ChooseBoard(session, *parsed, status))
+        return status;
     session.Connect(parsed->answerLimit);
     return session.Upload(FrameTexts(store, parsed->chipType, parsed->frame)) ? kExitOk
                                                                               : kExitCheckFailed;
@@ -200,7 +258,8 @@ int RunUpload(const std::vector<std::string>& args) {
 int RunPlay(const std::vector<std::string>& args) {
     int status = kExitOk;
     const auto parsed = ParseArgs(
-        args, {"--chip", "--interval", "--loop-end", "--count", "--trace", "--timeout"}, status);
+        args, {"--board", "--chip", "--interval", "--loop-end", "--count", "--trace", "--timeout"},
+        status);
     if (!parsed)
         return status;
     if (parsed->chipType < 0 || parsed->rest.size() != 1 || !parsed->interval || !parsed->loopEnd) {
@@ -215,6 +274,8 @@ int RunPlay(const std::vector<std::string>& args) {
         std::chrono::milliseconds(30 * (*parsed->interval == 0 ? 64 : *parsed->interval));
 
     BoardSession session(parsed->trace);
+    if (!ChooseBoard(session, *parsed, status))
+        return status;
     session.Connect(parsed->answerLimit);
     int index = 0;
     std::printf("frame %d\n", index);
@@ -255,12 +316,14 @@ bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus) {
 
 std::string BoardUsage() {
     return "  list [--all]                boards found (real, then virtual): PATH VID:PID RELEASE\n"
-           "  send [--trace] [--timeout MS] TEXT...\n"
+           "                              [serial=SERIAL] [name=NAME | product=PRODUCT]\n"
+           "  send [--board B] [--trace] [--timeout MS] TEXT...\n"
            "                              open the board, wait for its answer, send each text\n"
-           "  upload --chip MODEL FILE [--frame N] [--trace] [--timeout MS]\n"
+           "  upload --chip MODEL FILE [--frame N] [--board B] [--trace] [--timeout MS]\n"
            "                              send frame N of a pattern file to the board\n"
-           "  play --chip MODEL FILE --interval n --loop-end N [--count K] [--trace]\n"
-           "                              play frames 0..N-1 every n x 30 ms for K ticks\n";
+           "  play --chip MODEL FILE --interval n --loop-end N [--count K] [--board B] [--trace]\n"
+           "                              play frames 0..N-1 every n x 30 ms for K ticks\n"
+           "  --board SERIAL|NAME|PATH    the board to use; needed when more than one is present\n";
 }
 
 }  // namespace qmxctl

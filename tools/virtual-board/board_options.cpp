@@ -41,8 +41,9 @@ std::optional<int> ParseHex16(std::string text) {
 }  // namespace
 
 std::string BoardUsage() {
-    return "usage: qmx40xx-virtual-board [--name NAME] [--arrangement N] [--vid HEX] [--pid HEX]\n"
-           "                             [--release HEX] [--record FILE] [--no-answer]\n"
+    return "usage: qmx40xx-virtual-board [--name NAME] [--serial TEXT] [--arrangement N]\n"
+           "                             [--vid HEX] [--pid HEX] [--release HEX]\n"
+           "                             [--record FILE] [--no-answer]\n"
            "                             [--answer-delay MS] [--report-delay MS] [--flood HZ]\n"
            "                             [--headless]\n"
            "       qmx40xx-virtual-board --help | --version\n";
@@ -69,9 +70,9 @@ ParsedOptions ParseBoardOptions(const std::vector<std::string>& args) {
             o.headless = true;
             continue;
         }
-        static const char* kWithValue[] = {"--name",         "--arrangement",  "--vid",
-                                           "--pid",          "--release",      "--record",
-                                           "--answer-delay", "--report-delay", "--flood"};
+        static const char* kWithValue[] = {
+            "--name",    "--serial", "--arrangement",  "--vid",          "--pid",
+            "--release", "--record", "--answer-delay", "--report-delay", "--flood"};
         bool known = false;
         for (const char* option : kWithValue)
             known = known || arg == option;
@@ -86,6 +87,11 @@ ParsedOptions ParseBoardOptions(const std::vector<std::string>& args) {
                 return fail("bad --name '" + value +
                             "': use letters, digits, '.', '_' or '-' only");
             o.name = value;
+        } else if (arg == "--serial") {
+            if (!IsValidBoardName(value))
+                return fail("bad --serial '" + value +
+                            "': use letters, digits, '.', '_' or '-' only");
+            o.serial = value;
         } else if (arg == "--record") {
             if (value.empty())
                 return fail("--record needs a file name");

@@ -9,6 +9,7 @@ namespace qmx::vboard {
 
 struct BoardOptions {
     std::string name = "board";
+    std::string serial;  // empty: the name
     int arrangement = 1;
     int vendorId = 0x0483;
     int productId = 0x5750;

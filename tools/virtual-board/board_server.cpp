@@ -113,9 +113,9 @@ bool BoardServer::Start() {
         StartError(error);
         return false;
     }
-    socketPath_ =
-        dir + "/" +
-        BoardFileName({options_.vendorId, options_.productId, options_.release, options_.name});
+    socketPath_ = dir + "/" +
+                  BoardFileName({options_.vendorId, options_.productId, options_.release,
+                                 options_.name, options_.serial});
     sockaddr_un address{};
     const std::string tempPath = dir + "/.vboard-" + std::to_string(::getpid()) + ".tmp";
     sockaddr_un tempAddress{};

@@ -89,6 +89,8 @@ void CHUSBUtils::Open() {
             device.release != versionNumber_) {
             continue;
         }
+        if (!boardChoice_.empty() && !IsChosenDevice(device, boardChoice_))
+            continue;
         int readError = 0;
         auto readHandle = backend_->Open(device.path, HidOpenMode::Read, &readError);
         // Nobody at the other end (a virtual board left behind by a killed program, or one not

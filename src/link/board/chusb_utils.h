@@ -99,6 +99,9 @@ public:
     void SetVendorId(int vendorId) { vendorId_ = vendorId; }
     void SetProductId(int productId) { productId_ = productId; }
     void SetVersionNumber(int versionNumber) { versionNumber_ = versionNumber; }
+    // Restricts Open to the device that choice names (path, serial number or virtual board name);
+    // empty: the first device with the identification, as before.
+    void SetBoardChoice(std::string choice) { boardChoice_ = std::move(choice); }
 
     // Searches the present devices for the first one with the identification above and opens it
     // for reading and for writing; handles of an earlier search are closed. A device whose open
@@ -248,6 +251,7 @@ private:
     int vendorId_ = 0;
     int productId_ = 0;
     int versionNumber_ = 0;
+    std::string boardChoice_;  // empty: any device with the identification
     std::string devicePath_;
     QPointer<QObject> notifyWindow_;
     std::shared_ptr<ILogTarget> logTarget_;

@@ -81,16 +81,28 @@ std::optional<BoardIdentity> ParseBoardFileName(const std::string& fileName) {
     if (!vid || !pid || !rel)
         return std::nullopt;
     std::string name = fileName.substr(15, fileName.size() - 15 - kSuffix.size());
+    std::string serial;
+    if (const std::size_t at = name.find('@'); at != std::string::npos) {
+        serial = name.substr(at + 1);
+        name.resize(at);
+        if (!IsValidBoardName(serial))
+            return std::nullopt;
+    }
     if (!IsValidBoardName(name))
         return std::nullopt;
-    return BoardIdentity{*vid, *pid, *rel, std::move(name)};
+    if (serial.empty())
+        serial = name;
+    return BoardIdentity{*vid, *pid, *rel, std::move(name), std::move(serial)};
 }
 
 std::string BoardFileName(const BoardIdentity& identity) {
     char head[32];
     std::snprintf(head, sizeof head, "%04x-%04x-%04x-", identity.vendorId & 0xFFFF,
                   identity.productId & 0xFFFF, identity.release & 0xFFFF);
-    return head + identity.name + ".sock";
+    std::string file = head + identity.name;
+    if (!identity.serial.empty() && identity.serial != identity.name)
+        file += "@" + identity.serial;
+    return file + ".sock";
 }
 
 }  // namespace qmx

@@ -1,5 +1,6 @@
 // Where virtual boards live and how their socket files are named:
-// VVVV-PPPP-RRRR-NAME.sock in the boards folder (lower-case hexadecimal identity).
+// VVVV-PPPP-RRRR-NAME.sock in the boards folder (lower-case hexadecimal identity), or
+// VVVV-PPPP-RRRR-NAME@SERIAL.sock for a board whose serial number differs from its name.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@ struct BoardIdentity {
     int productId = 0;
     int release = 0;
     std::string name;
+    std::string serial;  // empty or equal to name: the serial number is the name
 };
 
 // $QMX40XX_BOARD_DIR if set; else $XDG_RUNTIME_DIR/qmx40xx/boards; else /tmp/qmx40xx-<uid>/boards.
@@ -29,10 +31,11 @@ BoardFolderPlace VirtualBoardPlace();
 BoardFolderPlace PlaceOfFolder(const std::string& dir);
 
 // The identity in a socket file name (without folder), or nothing when the name does not follow
-// the pattern (then the file is no board).
+// the pattern (then the file is no board). The serial is the name when the file name has none.
 std::optional<BoardIdentity> ParseBoardFileName(const std::string& fileName);
 
-// The socket file name of an identity; the name must hold only letters, digits, '.', '_', '-'.
+// The socket file name of an identity; name and serial must hold only letters, digits, '.', '_',
+// '-'. A serial equal to the name (or empty) is left out, so such a board keeps the plain name.
 std::string BoardFileName(const BoardIdentity& identity);
 
 // True when the name part holds only letters, digits, '.', '_' or '-' and is not empty.

@@ -18,7 +18,20 @@ struct HidDeviceInfo {
     int vendorId = 0;
     int productId = 0;
     int release = 0;  // version (release) number
+    // Identity beyond the path: what the device reports (empty when it has none). A virtual
+    // board's product is its name and its serial the one in its file name (else its name).
+    std::string serial = {};
+    std::string product = {};
 };
+
+// True when choice names the device: its path, its serial number or, for a virtual board, its name.
+inline bool IsChosenDevice(const HidDeviceInfo& device, const std::string& choice) {
+    if (choice.empty())
+        return false;
+    if (device.path == choice || device.serial == choice)
+        return true;
+    return device.path.starts_with("virtual:") && device.product == choice;
+}
 
 // An open device. A handle is used by one thread at a time and closed by destroying it; it is
 // never destroyed while another thread is inside Read or Write.
@@ -66,7 +79,8 @@ public:
 // simply finds nothing.
 std::shared_ptr<IHidBackend> MakeHidapiBackend();
 
-// Virtual boards: listening SOCK_SEQPACKET sockets named VVVV-PPPP-RRRR-NAME.sock in a folder
+// Virtual boards: listening SOCK_SEQPACKET sockets named VVVV-PPPP-RRRR-NAME.sock (or
+// VVVV-PPPP-RRRR-NAME@SERIAL.sock) in a folder
 // (VirtualBoardDir() when folder is empty). Listing reads the identity from the file names without
 // connecting.
 std::shared_ptr<IHidBackend> MakeVirtualBoardBackend(std::string folder = {});

@@ -22,6 +22,32 @@ bool EnsureHidapi() {
     return ok;
 }
 
+// hidapi's strings are wchar_t (UTF-32 here); the rest of the program speaks UTF-8.
+std::string Utf8Of(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        auto c = static_cast<char32_t>(*text);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 class HidapiHandle final : public IHidHandle {
 public:
     explicit HidapiHandle(hid_device* device) : device_(device) {}
@@ -70,7 +96,8 @@ public:
         for (hid_device_info* d = list; d != nullptr; d = d->next) {
             if (d->path == nullptr || !seen.insert(d->path).second)
                 continue;
-            devices.push_back({d->path, d->vendor_id, d->product_id, d->release_number});
+            devices.push_back({d->path, d->vendor_id, d->product_id, d->release_number,
+                               Utf8Of(d->serial_number), Utf8Of(d->product_string)});
         }
         hid_free_enumeration(list);
         return devices;

@@ -123,7 +123,8 @@ public:
             if (IsBoardEnded(SocketFileIdOf(info)))
                 continue;  // left behind by a board that was killed
             devices.push_back({kVirtualPathPrefix + socketPath, identity->vendorId,
-                               identity->productId, identity->release});
+                               identity->productId, identity->release, identity->serial,
+                               identity->name});
         }
         ::closedir(dir);
         // readdir order is arbitrary; list boards in a stable order.
