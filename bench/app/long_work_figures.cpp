@@ -32,6 +32,7 @@
 #include "fake_hid_backend.h"
 #include "frame_range_dialog.h"
 #include "frame_store.h"
+#include "heartbeat.h"
 #include "job_runner.h"
 #include "main_form.h"
 #include "pattern_file.h"
@@ -40,34 +41,6 @@
 using qmx::CMainForm;
 
 namespace {
-
-// Ticks every millisecond on the UI thread and keeps the largest gap between two ticks.
-class Heartbeat {
-public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 gap = clock_.nsecsElapsed() / 1000;
-            maxGapUs_ = std::max(maxGapUs_, gap);
-            clock_.restart();
-        });
-    }
-    void Start() {
-        maxGapUs_ = 0;
-        clock_.start();
-        timer_.start(1);
-    }
-    double Stop() {
-        timer_.stop();
-        maxGapUs_ = std::max(maxGapUs_, clock_.nsecsElapsed() / 1000);
-        return static_cast<double>(maxGapUs_) / 1000.0;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 maxGapUs_ = 0;
-};
 
 struct Figure {
     double stallMs;

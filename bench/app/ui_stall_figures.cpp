@@ -24,6 +24,7 @@
 #include "brightness_form.h"
 #include "chusb_utils.h"
 #include "edit_menu.h"
+#include "heartbeat.h"
 #include "hotplug_monitor.h"
 #include "main_form.h"
 #include "status_light.h"
@@ -32,34 +33,6 @@ using namespace std::chrono;
 using qmx::CMainForm;
 
 namespace {
-
-// Beats every millisecond on the UI thread and keeps the largest gap since the last Reset.
-class Heartbeat {
-public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const auto now = steady_clock::now();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        timer_.start();
-        Reset();
-    }
-
-    void Reset() {
-        last_ = steady_clock::now();
-        longest_ = {};
-    }
-
-    double LongestMs() const { return duration<double, std::milli>(longest_).count(); }
-
-private:
-    QTimer timer_;
-    steady_clock::time_point last_;
-    steady_clock::duration longest_{};
-};
 
 class Board {
 public:
@@ -109,9 +82,9 @@ int main(int argc, char** argv) {
     // What the machine alone costs: the heartbeat with nothing to do. On a loaded machine the
     // scheduler's delays show here too, and every figure below includes them.
     QTest::qWait(500);
-    beat.Reset();
+    beat.Start();
     QTest::qWait(3000);
-    Report("idle (the machine's own scheduling delay):", beat.LongestMs());
+    Report("idle (the machine's own scheduling delay):", beat.Stop());
 
     {
         Board slow("slow", {"--report-delay", "100"});
@@ -122,14 +95,14 @@ int main(int argc, char** argv) {
         QTest::qWait(300);
 
         // (a) Edits one after another while the board takes a report every 100 ms.
-        beat.Reset();
+        beat.Start();
         for (int i = 0; i < 20; ++i) {
             i % 2 == 0 ? pwm.OnAllOn() : pwm.OnAllOff();
             pwm.MoveRight();
             QTest::qWait(50);
         }
         QTest::qWait(500);
-        Report("20 edits uploaded to a --report-delay 100 board:", beat.LongestMs());
+        Report("20 edits uploaded to a --report-delay 100 board:", beat.Stop());
 
         // (c) Nine edits on nine frames, nine undos, nine quick redos.
         QUndoGroup& undo = form->EditMenu()->Undo();
@@ -140,13 +113,13 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 9; ++i)
             undo.undo();
         QTest::qWait(200);
-        beat.Reset();
+        beat.Start();
         for (int i = 0; i < 9; ++i) {
             undo.redo();
             QTest::qWait(5);
         }
         QTest::qWait(1500);
-        Report("redo storm (9 quick redos, --report-delay 100 board):", beat.LongestMs());
+        Report("redo storm (9 quick redos, --report-delay 100 board):", beat.Stop());
     }
     (void)QTest::qWaitFor([&] { return form->Status() == qmx::ConnectStatus::NoDevice; }, 5000);
 
@@ -160,16 +133,16 @@ int main(int argc, char** argv) {
         QTest::qWait(300);
         pwm.IntervalSpin()->setValue(1);
         pwm.LoopEndSpin()->setValue(399);
-        beat.Reset();
+        beat.Start();
         pwm.OnPlayStop();
         QTest::qWait(3000);
         pwm.OnPlayStop();
-        Report("3 s of playback at interval 1:", beat.LongestMs());
+        Report("3 s of playback at interval 1:", beat.Stop());
 
         // (f) The board's process stopped; 20 hot-plug events, each a search.
         fast.Stop();
         QTest::qWait(100);
-        beat.Reset();
+        beat.Start();
         double longestSearchMs = 0;
         for (int i = 0; i < 20; ++i) {
             const auto start = steady_clock::now();
@@ -182,7 +155,7 @@ int main(int argc, char** argv) {
         std::printf("longest device search (two connects) with the board stopped:       %6.1f ms\n",
                     longestSearchMs);
         QTest::qWait(1500);
-        Report("stopped board and 20 hot-plug events:", beat.LongestMs());
+        Report("stopped board and 20 hot-plug events:", beat.Stop());
         fast.Resume();
     }
 

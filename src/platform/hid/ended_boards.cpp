@@ -11,18 +11,58 @@ namespace qmx {
 
 namespace {
 
+// Socket files by path and identity.
+using FileList = std::vector<std::pair<std::string, SocketFileId>>;
+using Listeners = std::map<int, std::function<void()>>;
+
 struct Registry {
     std::mutex mutex;
-    std::vector<std::pair<std::string, SocketFileId>> ended;
-    std::vector<std::pair<std::string, SocketFileId>> listened;
-    std::map<int, std::function<void()>> listeners;
-    std::map<int, std::function<void()>> retryListeners;
+    FileList ended;     // nobody listens any more
+    FileList listened;  // a connection through them was accepted
+    Listeners endedListeners;
+    Listeners retryListeners;
     int nextHandle = 1;
 };
 
 Registry& TheRegistry() {
     static Registry registry;
     return registry;
+}
+
+bool Holds(const FileList& list, const SocketFileId& id) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& entry) { return entry.second == id; });
+}
+
+// Adds the file unless it is there already (false then). Entries of files that are gone or
+// replaced can never match again; dropping them keeps the list as short as the number of such
+// files in the folder.
+bool AddFile(FileList& list, const std::string& path, const SocketFileId& id) {
+    std::erase_if(list,
+                  [](const auto& entry) { return SocketFileIdOf(entry.first) != entry.second; });
+    if (std::find(list.begin(), list.end(), std::pair{path, id}) != list.end())
+        return false;
+    list.emplace_back(path, id);
+    return true;
+}
+
+int AddListener(Listeners Registry::*listeners, std::function<void()> listener) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const int handle = registry.nextHandle++;
+    (registry.*listeners).emplace(handle, std::move(listener));
+    return handle;
+}
+
+void RemoveListener(Listeners Registry::*listeners, int handle) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    (registry.*listeners).erase(handle);
+}
+
+void Notify(const Listeners& listeners) {
+    for (const auto& [handle, listener] : listeners)
+        listener();
 }
 
 }  // namespace
@@ -44,63 +84,40 @@ void MarkBoardEnded(const std::string& path, const SocketFileId& id) {
         return;  // already removed or replaced: the folder watch reports that change itself
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    // Entries of files that are gone or replaced can never match again; dropping them keeps
-    // the list as short as the number of stale files in the folder.
-    std::erase_if(registry.ended,
-                  [](const auto& entry) { return SocketFileIdOf(entry.first) != entry.second; });
-    if (std::find(registry.ended.begin(), registry.ended.end(), std::pair{path, id}) !=
-        registry.ended.end())
-        return;
-    registry.ended.emplace_back(path, id);
-    for (const auto& [handle, listener] : registry.listeners)
-        listener();
+    if (AddFile(registry.ended, path, id))
+        Notify(registry.endedListeners);
 }
 
 bool IsBoardEnded(const SocketFileId& id) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    return std::any_of(registry.ended.begin(), registry.ended.end(),
-                       [&](const auto& entry) { return entry.second == id; });
+    return Holds(registry.ended, id);
 }
 
 void NoteBoardNotListeningYet() {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    for (const auto& [handle, listener] : registry.retryListeners)
-        listener();
+    Notify(registry.retryListeners);
 }
 
 int AddBoardRetryListener(std::function<void()> listener) {
-    Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    const int handle = registry.nextHandle++;
-    registry.retryListeners.emplace(handle, std::move(listener));
-    return handle;
+    return AddListener(&Registry::retryListeners, std::move(listener));
 }
 
 void RemoveBoardRetryListener(int handle) {
-    Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    registry.retryListeners.erase(handle);
+    RemoveListener(&Registry::retryListeners, handle);
 }
 
 void NoteBoardListened(const std::string& path, const SocketFileId& id) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    if (std::find(registry.listened.begin(), registry.listened.end(), std::pair{path, id}) !=
-        registry.listened.end())
-        return;
-    // As with ended files: entries of files gone or replaced can never match again.
-    std::erase_if(registry.listened,
-                  [](const auto& entry) { return SocketFileIdOf(entry.first) != entry.second; });
-    registry.listened.emplace_back(path, id);
+    AddFile(registry.listened, path, id);
 }
 
 bool HasBoardListened(const SocketFileId& id) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    return std::any_of(registry.listened.begin(), registry.listened.end(),
-                       [&](const auto& entry) { return entry.second == id; });
+    return Holds(registry.listened, id);
 }
 
 bool IsBoardFileNew(const SocketFileId& id) {
@@ -112,17 +129,11 @@ bool IsBoardFileNew(const SocketFileId& id) {
 }
 
 int AddBoardEndedListener(std::function<void()> listener) {
-    Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    const int handle = registry.nextHandle++;
-    registry.listeners.emplace(handle, std::move(listener));
-    return handle;
+    return AddListener(&Registry::endedListeners, std::move(listener));
 }
 
 void RemoveBoardEndedListener(int handle) {
-    Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    registry.listeners.erase(handle);
+    RemoveListener(&Registry::endedListeners, handle);
 }
 
 }  // namespace qmx
