@@ -4,13 +4,16 @@
 //   idle       nothing at all for 4 s (what the machine's own load costs the heartbeat);
 //   pictures   Export pictures of 400 frames of the largest chip (12 x 16) with their sheet;
 //   sparse     Load Data of a 2 GiB sparse file (refused after its first bytes);
-// then the time and peak resident memory of `qmxctl export-png` for the same 400 frames.
+//   gif        Export as animated GIF of the same 400 frames at the default cell size;
+// then the time and peak resident memory of `qmxctl export-png` and `qmxctl export-gif` for the
+// same 400 frames.
 // Usage: long_work_figures [--runs N]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -32,6 +35,7 @@
 #include "fake_hid_backend.h"
 #include "frame_range_dialog.h"
 #include "frame_store.h"
+#include "gif_export_dialog.h"
 #include "heartbeat.h"
 #include "job_runner.h"
 #include "main_form.h"
@@ -83,6 +87,38 @@ void Print(const char* what, std::vector<Figure> figures, bool job = true) {
     if (job)
         std::printf(" (goal < 16 ms); job %.0f ms", figures[figures.size() / 2].jobMs);
     std::printf("\n");
+}
+
+// One run of qmxctl: wall time, and peak resident memory through GNU time (the rusage of a child
+// of this process would count the copy of this process before the exec).
+bool MeasureQmxctl(const QTemporaryDir& dir, const QStringList& args) {
+    const QStringList command = QStringList{QStringLiteral(QMXCTL_PROGRAM)} + args;
+    const QString gnuTime = QStringLiteral("/usr/bin/time");
+    const QString peakFile = dir.filePath("peak.txt");
+    const bool withTime = QFile::exists(gnuTime);
+    QProcess qmxctl;
+    QElapsedTimer wall;
+    wall.start();
+    if (withTime)
+        qmxctl.start(gnuTime, QStringList{"-f", "%M", "-o", peakFile} + command);
+    else
+        qmxctl.start(command.front(), command.mid(1));
+    if (!qmxctl.waitForFinished(120000) || qmxctl.exitCode() != 0) {
+        std::fprintf(stderr, "long_work_figures: qmxctl %s failed\n", qPrintable(args.front()));
+        return false;
+    }
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    QFile peak(peakFile);
+    if (withTime && peak.open(QIODevice::ReadOnly)) {
+        std::printf(
+            "qmxctl %s, 400 frames of 4034: %.2f s, peak resident memory %.1f MB "
+            "(goal < 100 MB)\n",
+            qPrintable(args.front()), seconds, peak.readAll().trimmed().toDouble() / 1024.0);
+    } else {
+        std::printf("qmxctl %s, 400 frames of 4034: %.2f s (no %s for its memory)\n",
+                    qPrintable(args.front()), seconds, qPrintable(gnuTime));
+    }
+    return true;
 }
 
 }  // namespace
@@ -146,40 +182,32 @@ int main(int argc, char** argv) {
     }
     Print("Load Data of a 2 GiB sparse file, refused", refusals);
 
-    // qmxctl on the same frames: wall time, and peak resident memory through GNU time (the
-    // rusage of a child of this process would count the copy of this process before the exec).
+    std::vector<Figure> gifs;
+    for (int run = 0; run < runs; ++run) {
+        const QString out = dir.filePath(QStringLiteral("show-%1.gif").arg(run));
+        prompts.SetModalHandler([](QDialog& dialog) {
+            static_cast<qmx::CGifExportDialog&>(dialog).CountSpin()->setValue(400);
+            return int(QDialog::Accepted);
+        });
+        prompts.QueueFileName(out);
+        gifs.push_back(
+            Measure(*form, heartbeat, [&] { form->EditMenu()->ExportGifAction()->trigger(); }));
+        QFile::remove(out);
+    }
+    Print("Export as animated GIF of 400 frames (12 x 16, 25 px cells)", gifs);
+
+    // qmxctl on the same frames.
     const QString pattern = dir.filePath("frames.kovi");
     if (!qmx::SavePatternFile(pattern.toStdString(), qmx::FrameStore(), 0).ok())
         return 1;
     QDir().mkpath(dir.filePath("qmxctl"));
-    const QStringList exportArgs{
-        QStringLiteral(QMXCTL_PROGRAM), "export-png", "--chip", "4034", pattern, "--out",
-        dir.filePath("qmxctl/f.png")};
-    const QString gnuTime = QStringLiteral("/usr/bin/time");
-    const QString peakFile = dir.filePath("peak.txt");
-    const bool withTime = QFile::exists(gnuTime);
-    QProcess qmxctl;
-    QElapsedTimer wall;
-    wall.start();
-    if (withTime)
-        qmxctl.start(gnuTime, QStringList{"-f", "%M", "-o", peakFile} + exportArgs);
-    else
-        qmxctl.start(exportArgs.front(), exportArgs.mid(1));
-    if (!qmxctl.waitForFinished(120000) || qmxctl.exitCode() != 0) {
-        std::fprintf(stderr, "long_work_figures: qmxctl export-png failed\n");
+    if (!MeasureQmxctl(dir, {"export-png", "--chip", "4034", pattern, "--out",
+                             dir.filePath("qmxctl/f.png")}) ||
+        !MeasureQmxctl(
+            dir, {"export-gif", "--chip", "4034", pattern, "--out", dir.filePath("qmxctl/f.gif")}))
         return 1;
-    }
-    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    QFile peak(peakFile);
-    if (withTime && peak.open(QIODevice::ReadOnly)) {
-        std::printf(
-            "qmxctl export-png, 400 frames of 4034: %.2f s, peak resident memory %.1f MB "
-            "(goal < 100 MB)\n",
-            seconds, peak.readAll().trimmed().toDouble() / 1024.0);
-    } else {
-        std::printf("qmxctl export-png, 400 frames of 4034: %.2f s (no %s for its memory)\n",
-                    seconds, qPrintable(gnuTime));
-    }
+    std::printf("qmxctl export-gif wrote %lld bytes\n",
+                static_cast<long long>(QFileInfo(dir.filePath("qmxctl/f.gif")).size()));
 
     form->close();
     form.reset();

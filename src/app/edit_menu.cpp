@@ -22,6 +22,7 @@
 #include "frame_range_dialog.h"
 #include "frame_store.h"
 #include "frame_undo.h"
+#include "gif_export_dialog.h"
 #include "image_import.h"
 #include "job_runner.h"
 #include "main_form.h"
@@ -96,9 +97,11 @@ CEditMenu::CEditMenu(CMainForm* window) : QObject(window), window_(window) {
     menu_->addSeparator();
     exportHeaderAction_ = menu_->addAction(QStringLiteral("Export as C &header..."));
     exportPicturesAction_ = menu_->addAction(QStringLiteral("Export &pictures..."));
+    exportGifAction_ = menu_->addAction(QStringLiteral("Export as animated &GIF..."));
     importAction_ = menu_->addAction(QStringLiteral("Import i&mage..."));
     connect(exportHeaderAction_, &QAction::triggered, this, &CEditMenu::ExportCHeader);
     connect(exportPicturesAction_, &QAction::triggered, this, &CEditMenu::ExportPictures);
+    connect(exportGifAction_, &QAction::triggered, this, &CEditMenu::ExportGif);
     connect(importAction_, &QAction::triggered, this, &CEditMenu::ImportImage);
 
     // Between "&File" and "&Help".
@@ -262,6 +265,39 @@ void CEditMenu::ExportPictures() {
         [this, error](bool) {
             if (!error->isEmpty())
                 Warn(*error, QStringLiteral("Export pictures"));
+        });
+}
+
+void CEditMenu::ExportGif() {
+    if (window_->Jobs().Busy())
+        return;
+    const int chipType = CurrentChipType();
+    CGifExportDialog dialog(DefaultFrameCount(), window_->PwmPage()->IntervalSpin()->value(),
+                            window_);
+    if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted)
+        return;
+    FileDialogRequest request;
+    request.caption = QStringLiteral("Export as animated GIF");
+    request.initialName = QStringLiteral("qmx%1_frames.gif").arg(Latin1(Chip(chipType).model));
+    request.filter = QStringLiteral("GIF picture (*.gif)");
+    request.defaultSuffix = QStringLiteral("gif");
+    const QString path = CurrentPrompts().GetSaveFileName(request);
+    if (path.isEmpty())
+        return;
+    auto store = std::make_shared<const CFrameStore>(FrameStore());
+    auto error = std::make_shared<QString>();
+    auto note = std::make_shared<QString>();
+    const GifExportOptions options = dialog.Options();
+    window_->Jobs().Start(
+        QStringLiteral("Exporting an animated GIF..."),
+        [store, error, note, chipType, options, path](JobProgress& progress) {
+            WriteAnimatedGif(*store, chipType, options, path, *error, note.get(), &progress);
+        },
+        [this, error, note](bool) {
+            if (!error->isEmpty())
+                Warn(*error, QStringLiteral("Export as animated GIF"));
+            else if (!note->isEmpty())
+                window_->LogLine(*note);
         });
 }
 

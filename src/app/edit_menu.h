@@ -1,6 +1,7 @@
 // The "&Edit" menu of the main window: undo and redo of frame edits (and on the ABM page of mode
 // assignments and Reset), whole-frame tools, clearing
-// and filling ranges of frames, export of frames as a C header or as pictures, and import of a
+// and filling ranges of frames, export of frames as a C header, as pictures or as an animated
+// GIF, and import of a
 // picture into frames. Every change of frames goes through the frame history, so it can be
 // undone, and reaches the board only through the PWM page's upload of the current frame. Exports
 // and the import run on the window's job runner, off the user-interface thread.
@@ -41,6 +42,7 @@ public:
     QAction* FillAction() const { return fillAction_; }
     QAction* ExportHeaderAction() const { return exportHeaderAction_; }
     QAction* ExportPicturesAction() const { return exportPicturesAction_; }
+    QAction* ExportGifAction() const { return exportGifAction_; }
     QAction* ImportAction() const { return importAction_; }
 
     // The chip type changed: the history of another chip type is dropped.
@@ -52,6 +54,7 @@ public:
     void FillFrames();
     void ExportCHeader();
     void ExportPictures();
+    void ExportGif();
     void ImportImage();
 
 protected:
@@ -78,6 +81,7 @@ private:
     QAction* clearAction_ = nullptr;
     QAction* fillAction_ = nullptr;
     QAction* exportHeaderAction_ = nullptr;
+    QAction* exportGifAction_ = nullptr;
     QAction* exportPicturesAction_ = nullptr;
     QAction* importAction_ = nullptr;
 };

@@ -39,11 +39,12 @@ PngStream::Sink SinkInto(PendingFile& file, std::string& error) {
 
 }  // namespace
 
-QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int columns) {
+QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int columns, int cell) {
     rows = std::max(rows, 0);
     columns = std::max(columns, 0);
-    QImage image(2 * kPictureMargin + kPictureCell * columns,
-                 2 * kPictureMargin + kPictureCell * rows, QImage::Format_RGB32);
+    cell = std::max(cell, kMinPictureCell);
+    QImage image(2 * kPictureMargin + cell * columns, 2 * kPictureMargin + cell * rows,
+                 QImage::Format_RGB32);
     image.fill(kBackColor);
     if (rows == 0 || columns == 0 ||
         values.size() < static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))
@@ -53,12 +54,12 @@ QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int co
         for (int c = 0; c < columns; ++c) {
             // The PWM value is the blue byte of the cell's colour, as on the grid.
             const int value = values[static_cast<std::size_t>(r * columns + c)];
-            painter.fillRect(kPictureMargin + kPictureCell * c, kPictureMargin + kPictureCell * r,
-                             kPictureCell, kPictureCell, QColor(0, 0, value));
+            painter.fillRect(kPictureMargin + cell * c, kPictureMargin + cell * r, cell, cell,
+                             QColor(0, 0, value));
         }
     }
-    const int right = kPictureMargin + kPictureCell * columns;
-    const int bottom = kPictureMargin + kPictureCell * rows;
+    const int right = kPictureMargin + cell * columns;
+    const int bottom = kPictureMargin + cell * rows;
     const int width = right - kPictureMargin;
     const int height = bottom - kPictureMargin;
     painter.fillRect(kPictureMargin, kPictureMargin, width, 1, kLineColor);
@@ -66,9 +67,9 @@ QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int co
     painter.fillRect(kPictureMargin, kPictureMargin, 1, height, kLineColor);
     painter.fillRect(right - 1, kPictureMargin, 1, height, kLineColor);
     for (int j = 1; j < rows; ++j)
-        painter.fillRect(kPictureMargin, kPictureMargin + kPictureCell * j, width, 1, kLineColor);
+        painter.fillRect(kPictureMargin, kPictureMargin + cell * j, width, 1, kLineColor);
     for (int k = 1; k < columns; ++k)
-        painter.fillRect(kPictureMargin + kPictureCell * k, kPictureMargin, 1, height, kLineColor);
+        painter.fillRect(kPictureMargin + cell * k, kPictureMargin, 1, height, kLineColor);
     return image;
 }
 

@@ -18,11 +18,14 @@ class JobProgress;
 
 inline constexpr int kPictureMargin = 5;
 inline constexpr int kPictureCell = 25;
+inline constexpr int kMinPictureCell = 3;
 // Frames per row of the contact sheet.
 inline constexpr int kSheetColumns = 8;
 
-// One frame of rows x columns values (row-major; at least rows x columns of them).
-QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int columns);
+// One frame of rows x columns values (row-major; at least rows x columns of them), each LED a
+// square of `cell` pixels (at least 3, so that a cell keeps a visible inside between its lines).
+QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int columns,
+                          int cell = kPictureCell);
 
 // The contact sheet of `count` pictures of one size, built as the pictures come: kSheetColumns
 // side by side per band (fewer when there are fewer pictures), on the grid's background colour.

@@ -10,9 +10,11 @@
 #include <utility>
 
 #include "c_header_export.h"
+#include "decoded_gif.h"
 #include "editor_fixture.h"
 #include "frame_picture.h"
 #include "frame_range_dialog.h"
+#include "gif_export_dialog.h"
 #include "two_frame_gif.h"
 
 namespace qmx::test {
@@ -46,7 +48,8 @@ TEST_F(EditMenuTest, EditMenuSitsBetweenFileAndHelp) {
                            "R&otate 180 degrees", "Scroll &up (wrap around)",
                            "Scroll &down (wrap around)", "Scroll l&eft (wrap around)",
                            "Scroll &right (wrap around)", "&Clear frames...", "&Fill frames...",
-                           "Export as C &header...", "Export &pictures...", "Import i&mage..."}));
+                           "Export as C &header...", "Export &pictures...",
+                           "Export as animated &GIF...", "Import i&mage..."}));
 }
 
 TEST_F(EditMenuTest, ToolsChangeTheCurrentFrameStoreShowAndUploadIt) {
@@ -151,6 +154,43 @@ TEST_F(EditMenuTest, ExportsTheFramesAskedForAsHeaderAndPictures) {
     EXPECT_EQ(frame0, RenderFramePicture(FrameStore().Frame(1, 0), 12, 8));
     EXPECT_EQ(frame1.size(), frame0.size());
     EXPECT_EQ(sheet.size(), QSize(2 * frame0.width(), frame0.height()));
+    Settle();
+    EXPECT_TRUE(WrittenTexts().isEmpty());  // exports send nothing
+}
+
+TEST_F(EditMenuTest, ExportsAnAnimatedGifAtThePagesIntervalOffTheUserInterfaceThread) {
+    Connect(2);  // 4048, 12 x 8
+    FillPattern(1, 0, 1);
+    FillPattern(1, 1, 2);
+    form->PwmPage()->IntervalSpin()->setValue(4);
+    QTemporaryDir dir;
+    prompts.SetModalHandler([](QDialog& dialog) {
+        auto& gif = static_cast<CGifExportDialog&>(dialog);
+        EXPECT_EQ(gif.CountSpin()->value(), 399);  // the loop end
+        EXPECT_EQ(gif.IntervalSpin()->value(), 4);
+        gif.CountSpin()->setValue(2);
+        gif.CellSpin()->setValue(9);
+        return int(QDialog::Accepted);
+    });
+    prompts.QueueFileName(dir.filePath("show.gif"));
+    Edit().ExportGifAction()->trigger();
+    ASSERT_TRUE(JobsDone());
+    EXPECT_EQ(prompts.FileRequests().back().request.initialName, "qmx4048_frames.gif");
+    QFile file(dir.filePath("show.gif"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto gif = DecodeGif(file.readAll());
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[1], RenderFramePicture(FrameStore().Frame(1, 1), 12, 8, 9));
+    EXPECT_EQ(gif.delaysMs[0], 120);
+    EXPECT_TRUE(prompts.Messages().empty());
+
+    // A folder chosen as the file: a message, nothing written.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.gif"));
+    prompts.SetModalHandler([](QDialog&) { return int(QDialog::Accepted); });
+    prompts.QueueFileName(dir.filePath("folder.gif"));
+    Edit().ExportGifAction()->trigger();
+    ASSERT_TRUE(JobsDone());
+    ASSERT_EQ(prompts.Messages().size(), 1u);
     Settle();
     EXPECT_TRUE(WrittenTexts().isEmpty());  // exports send nothing
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "c_header_export.h"
+#include "decoded_gif.h"
 #include "frame_picture.h"
 #include "frame_store.h"
 #include "pattern_file.h"
@@ -75,11 +76,40 @@ TEST_F(QmxctlExport, PicturesBesideTheOverview) {
     EXPECT_EQ(overview.size(), QSize(2 * (10 + 12 * 25), 10 + 12 * 25));
 }
 
+TEST_F(QmxctlExport, AnimatedGifAtTheIntervalAndCellSizeAskedFor) {
+    const QString out = dir.filePath("show.gif");
+    const ProgramRun run = Qmxctl({"export-gif", "--chip", "4065", pattern, "--frames", "3",
+                                   "--interval", "2", "--cell", "7", "--out", out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto gif = test::DecodeGif(file.readAll());
+    ASSERT_EQ(gif.frames.size(), 3u);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(gif.frames[f], RenderFramePicture(store.Frame(3, f), 12, 12, 7)) << f;
+        EXPECT_EQ(gif.delaysMs[f], 60) << f;
+    }
+}
+
 TEST_F(QmxctlExport, BadArgumentsAndFilesAreRefused) {
     EXPECT_EQ(Qmxctl({"export-c", "--chip", "9999", pattern}).status, 2);
     EXPECT_EQ(Qmxctl({"export-c", pattern}).status, 2);
     EXPECT_EQ(Qmxctl({"export-c", "--chip", "4065", pattern, "--frames", "401"}).status, 2);
     EXPECT_EQ(Qmxctl({"export-png", "--chip", "4065", pattern}).status, 2);  // no --out
+    EXPECT_EQ(Qmxctl({"export-gif", "--chip", "4065", pattern}).status, 2);  // no --out
+    const QString gif = dir.filePath("x.gif");
+    for (const QStringList& bad : {QStringList{"--cell", "2"}, QStringList{"--cell", "65"},
+                                   QStringList{"--interval", "64"}, QStringList{"--interval", "x"}})
+        EXPECT_EQ(
+            Qmxctl(QStringList{"export-gif", "--chip", "4065", pattern, "--out", gif} + bad).status,
+            2)
+            << bad.join(' ').toStdString();
+    // The GIF options belong to export-gif only.
+    EXPECT_EQ(Qmxctl({"export-png", "--chip", "4065", pattern, "--out", dir.filePath("s.png"),
+                      "--interval", "2"})
+                  .status,
+              2);
+    EXPECT_FALSE(QFile::exists(gif));
     const ProgramRun wrongChip = Qmxctl({"export-c", "--chip", "4034", pattern});
     EXPECT_EQ(wrongChip.status, 1);
     EXPECT_TRUE(wrongChip.err.contains("chip type does not match"));

@@ -52,7 +52,7 @@ while read -r entry options; do
 done < <("$qmxctl" --help | help_entries)
 ((${#subcommands[@]} >= 11)) || fail "only ${#subcommands[@]} sub-commands found in qmxctl --help"
 expect " " "$(sorted "${subcommands[@]}" help "${global[@]}")"
-expect "export-" "export-c export-png"
+expect "export-" "export-c export-gif export-png"
 expect "--v" "--version"
 expect "play --chip 4021 x.kovi --int" "--interval"
 expect "list --" "--all"
@@ -64,12 +64,13 @@ expect "report " ""
 
 # File names: pattern files and folders for the pattern argument, the right kind after --out.
 rm -rf "$work" && mkdir -p "$work/sub folder"
-touch "$work/a.kovi" "$work/my pattern.kovi" "$work/notes.txt" "$work/frames.h" "$work/sheet.png"
+touch "$work/a.kovi" "$work/my pattern.kovi" "$work/notes.txt" "$work/frames.h" "$work/sheet.png" "$work/show.gif"
 cd "$work" || exit 1
 expect "encode-frame --chip 4021 " "a.kovi my pattern.kovi sub folder"
 expect "normalize --chip 4048 a.kovi m" "my pattern.kovi"
 expect "export-c --chip 4048 a.kovi --out " "frames.h sub folder"
 expect "export-png --chip 4048 a.kovi --out " "sheet.png sub folder"
+expect "export-gif --chip 4048 a.kovi --out " "show.gif sub folder"
 expect "upload --chip 4021 s" "sub folder"
 
 [ "$failures" -eq 0 ] && echo "qmxctl completion offers what qmxctl --help names"

@@ -17,7 +17,7 @@ bool RunOfflineCommand(const std::vector<std::string>& args, int& exitStatus);
 // Sub-commands that talk to a board: list, send, upload, play.
 bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus);
 
-// Export sub-commands: export-c, export-png.
+// Export sub-commands: export-c, export-png, export-gif.
 bool RunExportCommand(const std::vector<std::string>& args, int& exitStatus);
 
 // One line per sub-command for the usage text.

@@ -1,5 +1,6 @@
-// Export sub-commands: the frames of a pattern file as a C header or as PNG pictures, made by
-// the same code as the tool's "Export as C header..." and "Export pictures...".
+// Export sub-commands: the frames of a pattern file as a C header, as PNG pictures or as an
+// animated GIF, made by the same code as the tool's "Export as C header...", "Export pictures..."
+// and "Export as animated GIF...".
 #include <QFile>
 #include <QString>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "commands.h"
 #include "frame_picture.h"
 #include "frame_store.h"
+#include "gif_export.h"
 #include "pattern_file.h"
 
 namespace qmxctl {
@@ -25,14 +27,33 @@ struct ExportArgs {
     int frames = qmx::FRAME_COUNT;
     std::string input;
     std::string output;  // empty: standard output (C header only)
+    qmx::GifExportOptions gif;
 };
+
+// A number option within bounds; false (with status set) when it is not one.
+bool ParseBounded(const std::string& option, const std::string& value, int low, int high,
+                  int& result, int& status) {
+    const auto n = ParseNumber(value);
+    if (!n || *n < low || *n > high) {
+        status = Usage(option + " must be " + std::to_string(low) + ".." + std::to_string(high) +
+                       ", not '" + value + "'");
+        return false;
+    }
+    result = static_cast<int>(*n);
+    return true;
+}
 
 std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, int& status) {
     ExportArgs parsed;
     std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--chip" || arg == "--frames" || arg == "--out") {
+        const bool gifOption = arg == "--interval" || arg == "--cell";
+        if (gifOption && args[0] != "export-gif") {
+            status = Usage("unknown option '" + arg + "' for " + args[0]);
+            return std::nullopt;
+        }
+        if (arg == "--chip" || arg == "--frames" || arg == "--out" || gifOption) {
             if (i + 1 >= args.size()) {
                 status = Usage(arg + " needs a value");
                 return std::nullopt;
@@ -45,12 +66,15 @@ std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, 
                     return std::nullopt;
                 }
             } else if (arg == "--frames") {
-                const auto n = ParseNumber(value);
-                if (!n || *n < 1 || *n > qmx::FRAME_COUNT) {
-                    status = Usage("--frames must be 1..400, not '" + value + "'");
+                if (!ParseBounded(arg, value, 1, qmx::FRAME_COUNT, parsed.frames, status))
                     return std::nullopt;
-                }
-                parsed.frames = static_cast<int>(*n);
+            } else if (arg == "--interval") {
+                if (!ParseBounded(arg, value, 0, 63, parsed.gif.interval, status))
+                    return std::nullopt;
+            } else if (arg == "--cell") {
+                if (!ParseBounded(arg, value, qmx::kMinPictureCell, qmx::kMaxGifCell,
+                                  parsed.gif.cell, status))
+                    return std::nullopt;
             } else {
                 parsed.output = value;
             }
@@ -129,6 +153,33 @@ int RunExportPng(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+int RunExportGif(const std::vector<std::string>& args) {
+    int status = kExitOk;
+    auto parsed = ParseExportArgs(args, status);
+    if (!parsed)
+        return status;
+    if (parsed->output.empty())
+        return Usage("export-gif needs --out OUT.gif");
+    parsed->gif.count = parsed->frames;
+    qmx::CFrameStore store;
+    if (!Load(store, *parsed))
+        return kExitCheckFailed;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(parsed->output));
+    if (QFile::encodeName(path).toStdString() != parsed->output) {
+        std::cerr << "qmxctl: cannot write " << parsed->output << ": the name is not valid UTF-8\n";
+        return kExitCheckFailed;
+    }
+    QString error;
+    QString note;
+    if (!qmx::WriteAnimatedGif(store, parsed->chipType, parsed->gif, path, error, &note)) {
+        std::cerr << "qmxctl: " << error.toStdString() << "\n";
+        return kExitCheckFailed;
+    }
+    if (!note.isEmpty())
+        std::cerr << "qmxctl: " << note.toStdString() << "\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 bool RunExportCommand(const std::vector<std::string>& args, int& exitStatus) {
@@ -137,6 +188,8 @@ bool RunExportCommand(const std::vector<std::string>& args, int& exitStatus) {
         exitStatus = RunExportC(args);
     else if (name == "export-png")
         exitStatus = RunExportPng(args);
+    else if (name == "export-gif")
+        exitStatus = RunExportGif(args);
     else
         return false;
     return true;
@@ -147,7 +200,11 @@ std::string ExportUsage() {
            "                              frames 0..N-1 (default all 400) as a C header\n"
            "  export-png --chip MODEL FILE --out SHEET.png [--frames N]\n"
            "                              frames 0..N-1 as SHEET-000.png ... and an overview\n"
-           "                              SHEET.png with all of them in rows\n";
+           "                              SHEET.png with all of them in rows\n"
+           "  export-gif --chip MODEL FILE --out OUT.gif [--frames N] [--interval I] [--cell PX]\n"
+           "                              frames 0..N-1 as an animated GIF, each shown for the\n"
+           "                              display interval I (0..63, default 6; 0 is 64) x 30 ms,\n"
+           "                              LED cells of PX pixels (3..64, default 25)\n";
 }
 
 }  // namespace qmxctl

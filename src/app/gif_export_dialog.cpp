@@ -1,0 +1,53 @@
+#include "gif_export_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace qmx {
+
+CGifExportDialog::CGifExportDialog(int count, int interval, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("Export as animated GIF"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Frames from Frame# 1 on, as playback shows them:"), this));
+    auto* form = new QFormLayout;
+    countSpin_ = new QSpinBox(this);
+    countSpin_->setRange(1, FRAME_COUNT);
+    countSpin_->setValue(count);
+    form->addRow(tr("&Number of frames"), countSpin_);
+    intervalSpin_ = new QSpinBox(this);
+    intervalSpin_->setRange(0, 63);
+    intervalSpin_->setValue(interval);
+    intervalSpin_->setToolTip(tr("Units of 30 ms; 0 stands for 64"));
+    form->addRow(tr("Display &Interval"), intervalSpin_);
+    delayLabel_ = new QLabel(this);
+    form->addRow(QString(), delayLabel_);
+    cellSpin_ = new QSpinBox(this);
+    cellSpin_->setRange(kMinPictureCell, kMaxGifCell);
+    cellSpin_->setValue(kPictureCell);
+    cellSpin_->setSuffix(tr(" px"));
+    form->addRow(tr("LED &cell size"), cellSpin_);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    connect(intervalSpin_, &QSpinBox::valueChanged, this, &CGifExportDialog::UpdateDelayText);
+    UpdateDelayText();
+}
+
+GifExportOptions CGifExportDialog::Options() const {
+    GifExportOptions options;
+    options.count = countSpin_->value();
+    options.interval = intervalSpin_->value();
+    options.cell = cellSpin_->value();
+    return options;
+}
+
+void CGifExportDialog::UpdateDelayText() {
+    delayLabel_->setText(tr("%1 ms per frame").arg(GifFrameDelay(intervalSpin_->value()) * 10));
+}
+
+}  // namespace qmx
