@@ -80,16 +80,19 @@ void CHUSBUtils::Open() {
     }
     changed_.notify_all();
 
+    // The board in use before this search; none after a search that found nothing.
+    const std::string inUse = present && deviceInUse_ ? deviceInUse_->path : std::string();
     const std::vector<HidDeviceInfo> devices = backend_->Enumerate();
     for (const std::string& notice : backend_->TakeNotices())
         Log(notice);
+    // A passed-over board that has gone is new again when it comes back.
+    std::erase_if(passedOver_, [&](const std::string& path) {
+        return std::none_of(devices.begin(), devices.end(),
+                            [&](const HidDeviceInfo& device) { return device.path == path; });
+    });
     for (const HidDeviceInfo& device : devices) {
         devicePath_ = device.path;
-        if (device.vendorId != vendorId_ || device.productId != productId_ ||
-            device.release != versionNumber_) {
-            continue;
-        }
-        if (!boardChoice_.empty() && !IsChosenDevice(device, boardChoice_))
+        if (!Matches(device) || !MayTake(device, inUse))
             continue;
         int readError = 0;
         auto readHandle = backend_->Open(device.path, HidOpenMode::Read, &readError);
@@ -118,6 +121,11 @@ void CHUSBUtils::Open() {
             sendQueue_.clear();
             jobRunning_ = false;
             watchedWrite_.reset();
+            // Another board has not answered this link yet: it gets the whole connect sequence.
+            if (device.path != inUse)
+                boardReady = false;
+            deviceInUse_ = device;
+            passedOver_.clear();
             opened = true;
             present = true;
         }
@@ -130,9 +138,36 @@ void CHUSBUtils::Open() {
         return;
     }
 
+    if (!inUse.empty()) {
+        // The board in use has gone: the others present now are not taken in its place.
+        for (const HidDeviceInfo& device : devices) {
+            if (Matches(device))
+                passedOver_.insert(device.path);
+        }
+    }
+    deviceInUse_.reset();
     present = false;
     UpdateKeepAlive();
     Log("No device found.");
+}
+
+bool CHUSBUtils::Matches(const HidDeviceInfo& device) const {
+    return device.vendorId == vendorId_ && device.productId == productId_ &&
+           device.release == versionNumber_;
+}
+
+bool CHUSBUtils::MayTake(const HidDeviceInfo& device, const std::string& inUse) const {
+    if (!boardChoice_.empty())
+        return IsChosenDevice(device, boardChoice_);
+    if (!inUse.empty())
+        return device.path == inUse;
+    return !passedOver_.contains(device.path);
+}
+
+std::vector<HidDeviceInfo> CHUSBUtils::MatchingDevices() {
+    std::vector<HidDeviceInfo> devices = backend_->Enumerate();
+    std::erase_if(devices, [this](const HidDeviceInfo& device) { return !Matches(device); });
+    return devices;
 }
 
 // ---- Send path -----------------------------------------------------------------------------

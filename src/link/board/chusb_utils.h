@@ -37,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,9 +103,14 @@ public:
     // Restricts Open to the device that choice names (path, serial number or virtual board name);
     // empty: the first device with the identification, as before.
     void SetBoardChoice(std::string choice) { boardChoice_ = std::move(choice); }
+    const std::string& BoardChoice() const { return boardChoice_; }
 
     // Searches the present devices for the first one with the identification above and opens it
-    // for reading and for writing; handles of an earlier search are closed. A device whose open
+    // for reading and for writing; handles of an earlier search are closed. While a board is in
+    // use, only that board is looked for: when it has gone, the search ends as an unplug and the
+    // other boards present then are passed over until they go away themselves or are chosen, so
+    // the link never moves to another board by itself. A board other than the one in use starts
+    // unanswered (boardReady clear), so it is probed and reports its chip. A device whose open
     // finds nobody at the other end (ECONNREFUSED, ENOENT) is passed over. Never blocks: virtual
     // boards are connected without waiting. Reports still queued for an earlier device are
     // dropped. Logs "Device is ready
@@ -172,6 +178,10 @@ public:
 
     // Path of the last device examined by Open.
     const std::string& DevicePath() const { return devicePath_; }
+    // The board Open found and opened last; nothing while none is present.
+    const std::optional<HidDeviceInfo>& DeviceInUse() const { return deviceInUse_; }
+    // The present devices with the identification above, in the order Open searches them.
+    std::vector<HidDeviceInfo> MatchingDevices();
     bool KeepAliveTimerRunning() const { return keepAliveTimer_.isActive(); }
 
     // Link state, readable from any thread.
@@ -212,6 +222,10 @@ private:
         bool command = false;  // the write of a single command, not of an upload
     };
 
+    bool Matches(const HidDeviceInfo& device) const;
+    // Whether Open may take device: the chosen one, else the board in use, else any board not
+    // passed over.
+    bool MayTake(const HidDeviceInfo& device, const std::string& inUse) const;
     bool CanSend(bool reportFailures, bool requireBoard, bool refuseWhenBusy);
     // Puts a checked job on the queue; false (and the busy refusal) when the queue is full.
     bool Enqueue(SendJob job);
@@ -253,6 +267,9 @@ private:
     int versionNumber_ = 0;
     std::string boardChoice_;  // empty: any device with the identification
     std::string devicePath_;
+    std::optional<HidDeviceInfo> deviceInUse_;
+    // Paths of boards present when the board in use went away; not taken unless chosen.
+    std::set<std::string> passedOver_;
     QPointer<QObject> notifyWindow_;
     std::shared_ptr<ILogTarget> logTarget_;
     QTimer keepAliveTimer_;

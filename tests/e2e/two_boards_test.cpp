@@ -1,0 +1,75 @@
+// The tool with two virtual boards of different arrangements on the desk; each board's record of
+// what it received is the judge of which board the tool drives.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QTest>
+
+#include "../faults/tool_fixture.h"
+#include "chusb_utils.h"
+#include "main_form.h"
+#include "status_light.h"
+
+namespace qmx::test {
+namespace {
+
+class TwoBoards : public ToolFixture {
+protected:
+    ~TwoBoards() override {
+        form.reset();
+        link.reset();
+        right.Stop();
+    }
+
+    // left: a 4048 (arrangement 2) named "left"; right: a 4021 (arrangement 5) named "right"
+    // with serial SN-R. The folder lists left first.
+    void StartBoards() {
+        ASSERT_TRUE(board.Start(QMX_VIRTUAL_BOARD, {"--headless", "--record", LeftRecord(),
+                                                    "--name", "left", "--arrangement", "2"}));
+        ASSERT_TRUE(
+            right.Start(QMX_VIRTUAL_BOARD, {"--headless", "--record", RightRecord(), "--name",
+                                            "right", "--serial", "SN-R", "--arrangement", "5"}));
+    }
+
+    std::string LeftRecord() const { return RecordPath().toStdString(); }
+    std::string RightRecord() const { return dir.filePath("right.txt").toStdString(); }
+
+    static int Lines(const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return static_cast<int>(file.readAll().count('\n'));
+    }
+
+    BoardProcess right;
+};
+
+TEST_F(TwoBoards, UnpluggingTheBoardInUseDoesNotMoveTheToolToTheOther) {
+    StartBoards();
+    ShowAndConnect();
+    EXPECT_EQ(CurrentChipType(), 1);  // the first board listed, left's 4048
+    EXPECT_GT(Lines(LeftRecord()), 0);
+    EXPECT_EQ(Lines(RightRecord()), 0);
+
+    KillBoardHard();
+    ASSERT_TRUE(WaitForStatus(ConnectStatus::NoDevice, 5000));
+    // Several probe periods later the tool is still without a board and right has heard nothing.
+    QTest::qWait(500);
+    EXPECT_EQ(form->Status(), ConnectStatus::NoDevice);
+    EXPECT_TRUE(form->ChipSelector()->isEnabled());
+    EXPECT_EQ(Lines(RightRecord()), 0);
+
+    // The board in use comes back: it is taken again with the whole connect sequence.
+    const int before = Lines(LeftRecord());
+    ASSERT_TRUE(board.Start(QMX_VIRTUAL_BOARD, {"--headless", "--record", LeftRecord() + ".2",
+                                                "--name", "left", "--arrangement", "3"}));
+    ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 5000));
+    EXPECT_EQ(CurrentChipType(), 2);  // the chip read again: now a 4052
+    EXPECT_GT(Lines(LeftRecord() + ".2"), 0);
+    EXPECT_EQ(Lines(LeftRecord()), before);
+    EXPECT_EQ(Lines(RightRecord()), 0);
+}
+
+}  // namespace
+}  // namespace qmx::test

@@ -1,0 +1,120 @@
+// Several boards on one computer: the search keeps to the board in use, an unplug of that board
+// never moves the link to another one, and a board taken later is probed and reports its chip.
+#include "link_fixture.h"
+
+namespace qmx::test {
+namespace {
+
+constexpr const char* kFirst = "/dev/hidraw-first";
+constexpr const char* kSecond = "/dev/hidraw-second";
+constexpr const char* kThird = "/dev/hidraw-third";
+
+class BoardInUseTest : public LinkTest {
+protected:
+    BoardInUseTest() { link->SetKeepAlivePeriod(20ms); }
+
+    // Makes the board at path answer the probe until the link is ready.
+    bool Connect(const std::string& path, int arrangement) {
+        return WaitFor([&] {
+            if (!link->boardReady)
+                Answer(arrangement, path);
+            return link->boardReady.load();
+        });
+    }
+
+    bool Probed(const std::string& path) {
+        const auto written = Written(path);
+        return std::find(written.begin(), written.end(), ReportOf({0x01, 0x01})) != written.end();
+    }
+
+    std::string InUse() const {
+        return link->DeviceInUse() ? link->DeviceInUse()->path : std::string("(none)");
+    }
+};
+
+TEST_F(BoardInUseTest, UnpluggingTheBoardInUseNeverMovesTheLinkToAnother) {
+    AddBoard(kFirst);
+    AddBoard(kSecond);
+    link->Open();
+    ASSERT_TRUE(Connect(kFirst, 2));
+
+    // A removal of another board: the board in use is kept, still answered.
+    fake->RemoveDevice(kSecond);
+    link->Open();
+    EXPECT_EQ(InUse(), kFirst);
+    EXPECT_TRUE(link->boardReady);
+    AddBoard(kSecond);
+
+    // The board in use goes: an unplug, although another board is present.
+    fake->RemoveDevice(kFirst);
+    received.clear();
+    link->Open();
+    EXPECT_FALSE(link->present);
+    EXPECT_FALSE(link->boardReady);
+    EXPECT_EQ(InUse(), "(none)");
+    EXPECT_EQ(Entries().last(), "No device found.");
+    // Any later arrival (a mouse, say) does not take the board that stayed either.
+    link->Open();
+    EXPECT_FALSE(link->present);
+    QTest::qWait(100);
+    EXPECT_TRUE(Written(kSecond).empty());
+
+    // A board that arrives is taken, probed and reports its chip like a first board.
+    AddBoard(kThird);
+    link->Open();
+    EXPECT_EQ(InUse(), kThird);
+    ASSERT_TRUE(WaitFor([&] { return Probed(kThird); }));
+    ASSERT_TRUE(Connect(kThird, 5));
+    ASSERT_TRUE(WaitFor([&] { return received.contains("arrange 5"); }));
+    EXPECT_TRUE(Written(kSecond).empty());
+}
+
+TEST_F(BoardInUseTest, APassedOverBoardThatWentAndCameBackCountsAsArriving) {
+    AddBoard(kFirst);
+    AddBoard(kSecond);
+    link->Open();
+    ASSERT_TRUE(Connect(kFirst, 1));
+    fake->RemoveDevice(kFirst);
+    link->Open();
+    fake->RemoveDevice(kSecond);
+    link->Open();
+    AddBoard(kSecond);
+    link->Open();
+    EXPECT_EQ(InUse(), kSecond);
+    ASSERT_TRUE(Connect(kSecond, 3));
+}
+
+TEST_F(BoardInUseTest, ChoosingAnotherBoardDropsTheOldQueueAndConnectsTheNewOne) {
+    AddBoard(kFirst);
+    AddBoard(kSecond);
+    link->Open();
+    ASSERT_TRUE(Connect(kFirst, 2));
+    ASSERT_TRUE(link->WaitWhileBusy(1s));
+    const std::size_t firstWrites = Written(kFirst).size();
+
+    fake->HoldWrites(true);
+    link->SendCommand("06 00", true, true, true);
+    link->SendCommand("05 ff", true, true, true);
+    ASSERT_TRUE(fake->WaitForWriteStarted(1s));
+    link->SetBoardChoice(kSecond);
+    received.clear();
+    link->Open();
+    fake->HoldWrites(false);
+    EXPECT_EQ(InUse(), kSecond);
+    EXPECT_FALSE(link->boardReady);
+    EXPECT_TRUE(link->KeepAliveTimerRunning());
+    ASSERT_TRUE(Connect(kSecond, 4));
+    ASSERT_TRUE(WaitFor([&] { return received.contains("arrange 4"); }));
+    link->SendCommand("0b 01", true, true, true);
+    ASSERT_TRUE(link->WaitWhileBusy(1s));
+
+    // The held write may have ended on the first board; nothing queued behind it followed.
+    EXPECT_LE(Written(kFirst).size(), firstWrites + 1);
+    const auto second = Written(kSecond);
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second.back(), ReportOf({0x0b, 0x01}));
+    EXPECT_EQ(std::count(second.begin(), second.end(), ReportOf({0x06, 0x00})), 0);
+}
+
+}  // namespace
+}  // namespace qmx::test
