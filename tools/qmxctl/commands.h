@@ -20,9 +20,13 @@ bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus);
 // Export sub-commands: export-c, export-png, export-gif.
 bool RunExportCommand(const std::vector<std::string>& args, int& exitStatus);
 
+// The draw sub-command: a shape on one frame of a pattern file.
+bool RunDrawCommand(const std::vector<std::string>& args, int& exitStatus);
+
 // One line per sub-command for the usage text.
 std::string OfflineUsage();
 std::string BoardUsage();
 std::string ExportUsage();
+std::string DrawUsage();
 
 }  // namespace qmxctl
