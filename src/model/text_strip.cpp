@@ -1,0 +1,29 @@
+#include "text_strip.h"
+
+#include "pixel_font_5x7.h"
+
+namespace qmx {
+
+TextStrip PixelFontStrip(std::string_view text) {
+    TextStrip strip;
+    if (text.empty())
+        return strip;
+    const int count = static_cast<int>(text.size());
+    strip.width = count * (kPixelFontWidth + kPixelFontGap) - kPixelFontGap;
+    strip.height = kPixelFontHeight;
+    strip.coverage.assign(static_cast<std::size_t>(strip.width) * kPixelFontHeight, 0);
+    for (int i = 0; i < count; ++i) {
+        const auto glyph = PixelFontGlyph(text[static_cast<std::size_t>(i)]);
+        const int left = i * (kPixelFontWidth + kPixelFontGap);
+        for (int column = 0; column < kPixelFontWidth; ++column) {
+            for (int row = 0; row < kPixelFontHeight; ++row) {
+                if ((glyph[static_cast<std::size_t>(column)] >> row) & 1)
+                    strip.coverage[static_cast<std::size_t>(row * strip.width + left + column)] =
+                        255;
+            }
+        }
+    }
+    return strip;
+}
+
+}  // namespace qmx
