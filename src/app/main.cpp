@@ -7,6 +7,9 @@
 int main(int argc, char** argv) {
     if (const auto status = qmx::AnswerInfoOption(argc, argv, std::cout))
         return *status;
+    std::string board;
+    if (const auto status = qmx::ReadBoardOption(argc, argv, board, std::cerr))
+        return *status;
     CQMX4021App app;
-    return app.InitInstance(argc, argv);
+    return app.InitInstance(argc, argv, board);
 }

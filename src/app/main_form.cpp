@@ -27,6 +27,7 @@
 #include "abms_form.h"
 #include "accessible_interfaces.h"
 #include "audio_control.h"
+#include "board_menu.h"
 #include "brightness_form.h"
 #include "chip_table.h"
 #include "chusb_utils.h"
@@ -134,6 +135,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { ShowPageForTab(); });
     jobs_ = new JobRunner(this);
     editMenu_ = new CEditMenu(this);
+    boardMenu_ = new CBoardMenu(this, linkRef);
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
     connect(hotplug_, &HotplugMonitor::DeviceArrived, this, &CMainForm::OnDeviceArrival);
@@ -345,16 +347,19 @@ void CMainForm::showEvent(QShowEvent* event) {
     Link().SetVendorId(vendorId_);
     Link().SetVersionNumber(versionNumber_);
     Link().Open();
+    boardMenu_->Refresh();
 }
 
 void CMainForm::OnDeviceArrival() {
     if (!Link().present.load())
         Link().Open();
+    boardMenu_->Refresh();
 }
 
 void CMainForm::OnDeviceRemoval() {
     if (Link().present.load())
         Link().Open();
+    boardMenu_->Refresh();
 }
 
 void CMainForm::SetStatusPicture(ConnectStatus status) {
@@ -372,6 +377,19 @@ void CMainForm::OnStatusChange() {
                      : Link().present.load() ? ConnectStatus::DevicePresent
                                              : ConnectStatus::NoDevice);
     chipSelector_->setEnabled(!ready);
+    UpdateTitle();
+    if (boardMenu_ != nullptr)
+        boardMenu_->MarkInUse();
+}
+
+void CMainForm::UpdateTitle() {
+    const auto& inUse = Link().DeviceInUse();
+    const std::string board = inUse ? BoardLabel(*inUse) : Link().BoardChoice();
+    // The board first, as window lists show a document before its program (which also keeps the
+    // window system from adding the program's name a second time).
+    setWindowTitle(board.empty()
+                       ? QStringLiteral("Kovi QMX40XX")
+                       : QString::fromStdString(board) + QStringLiteral(" - Kovi QMX40XX"));
 }
 
 void CMainForm::ToggleDebugMode() {

@@ -18,6 +18,7 @@ class QTabWidget;
 namespace qmx {
 
 class CABMSForm;
+class CBoardMenu;
 class CAudioControl;
 class CBrightnessForm;
 class CEditMenu;
@@ -81,6 +82,7 @@ public:
     CABMSForm* AbmPage() const { return abmPage_; }
     CAudioControl* AudioPage() const { return audioPage_; }
     CEditMenu* EditMenu() const { return editMenu_; }
+    CBoardMenu* BoardMenu() const { return boardMenu_; }
     HotplugMonitor* Hotplug() const { return hotplug_; }
     // Runs the long work of the menus (loading, exports, import) off this thread.
     JobRunner& Jobs() const { return *jobs_; }
@@ -98,6 +100,8 @@ private:
     void OnEvbModeChanged(int index);
     void OnGccChanged(int position);
     void SetStatusPicture(ConnectStatus status);
+    // The caption names the board in use, else the one chosen.
+    void UpdateTitle();
     // Load Data after the file has been read: the values or the message, then the rewind.
     void ApplyLoadedData(const PatternRead& read, int chipType);
     void FinishLoadData();
@@ -124,6 +128,7 @@ private:
     CABMSForm* abmPage_ = nullptr;
     CAudioControl* audioPage_ = nullptr;
     CEditMenu* editMenu_ = nullptr;
+    CBoardMenu* boardMenu_ = nullptr;
     JobRunner* jobs_ = nullptr;
 
     ConnectStatus status_;

@@ -25,7 +25,7 @@ bool ClaimSingleInstance(SingleInstanceLock& lock) {
     return false;
 }
 
-int CQMX4021App::InitInstance(int argc, char** argv) {
+int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qmx40xx"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kovi QMX40XX"));
@@ -38,6 +38,7 @@ int CQMX4021App::InitInstance(int argc, char** argv) {
         return 1;
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();
+    link->SetBoardChoice(board);
     int status = 0;
     {
         CMainForm window(link);

@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QTest>
 
+#include <QAction>
+#include <QMenu>
 #include "../faults/tool_fixture.h"
+
+#include "board_menu.h"
+#include "brightness_form.h"
 #include "chusb_utils.h"
 #include "main_form.h"
 #include "status_light.h"
@@ -42,8 +47,81 @@ protected:
         return static_cast<int>(file.readAll().count('\n'));
     }
 
+    // The menu's entries as the user sees them, the checked one marked with '*'.
+    QString MenuEntries() const {
+        QStringList entries;
+        for (QAction* action : form->BoardMenu()->Menu()->actions())
+            entries << (action->isChecked() ? QStringLiteral("*") : QString()) + action->text();
+        return entries.join(QStringLiteral(" | "));
+    }
+
+    QAction* MenuEntry(const QString& text) const {
+        for (QAction* action : form->BoardMenu()->Menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    // ALL OFF from the PWM page: a report only the board in use must receive.
+    bool AllOffReached(const std::string& record) {
+        form->PwmPage()->OnAllOff();
+        return QTest::qWaitFor(
+            [&] {
+                QFile file(QString::fromStdString(record));
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains(" 00 07 00 ");
+            },
+            3000);
+    }
+
     BoardProcess right;
 };
+
+TEST_F(TwoBoards, ABoardChosenAtStartIsTheOnlyOneDriven) {
+    StartBoards();
+    LinkOptions options;
+    options.keepAlivePeriod = 100ms;
+    link = std::make_unique<CHUSBUtils>(options);
+    link->SetBoardChoice("SN-R");
+    form = std::make_unique<CMainForm>(link.get());
+    form->show();
+    ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 5000));
+    Settle();
+    EXPECT_EQ(CurrentChipType(), 4);  // right's 4021
+    EXPECT_EQ(form->windowTitle(), "right - Kovi QMX40XX");
+    EXPECT_EQ(MenuEntries(), "left (virtual) | *right (virtual)");
+    EXPECT_TRUE(AllOffReached(RightRecord()));
+    EXPECT_EQ(Lines(LeftRecord()), 0);
+}
+
+TEST_F(TwoBoards, TheBoardMenuSwitchesBoardsAndFollowsHotPlug) {
+    StartBoards();
+    ShowAndConnect();
+    EXPECT_EQ(form->windowTitle(), "left - Kovi QMX40XX");
+    EXPECT_EQ(MenuEntries(), "*left (virtual) | right (virtual)");
+
+    const int leftBefore = Lines(LeftRecord());
+    QAction* entry = MenuEntry("right (virtual)");
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(form->windowTitle(), "right - Kovi QMX40XX");
+    ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 5000));
+    Settle();
+    EXPECT_EQ(CurrentChipType(), 4);  // the chip read from right
+    EXPECT_EQ(MenuEntries(), "left (virtual) | *right (virtual)");
+    EXPECT_TRUE(AllOffReached(RightRecord()));
+    EXPECT_EQ(Lines(LeftRecord()), leftBefore);
+
+    // A third board arrives and the one not in use goes: the list follows, the choice stays.
+    BoardProcess third;
+    ASSERT_TRUE(third.Start(QMX_VIRTUAL_BOARD, {"--headless", "--name", "third"}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return MenuEntries().count(QStringLiteral(" | ")) == 2; }, 5000));
+    board.Stop();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return MenuEntries() == "*right (virtual) | third (virtual)"; }, 5000));
+    EXPECT_EQ(form->Status(), ConnectStatus::Connected);
+}
 
 TEST_F(TwoBoards, UnpluggingTheBoardInUseDoesNotMoveTheToolToTheOther) {
     StartBoards();
