@@ -26,13 +26,14 @@ struct ScrollingTextOptions {
     int step = 1;              // pixels per frame, at least 1
 };
 
-// Scrolling text. The first frame shows the text's leading column (or row) just come in at the
-// edge it enters from; each following frame moves it `step` pixels on; the last frame is the last
-// one in which a part of the text is still seen (the frame after it would be dark). Across the
-// movement the strip is centred: moving left or right its top row is at floor((rows - height) / 2),
-// moving up or down its left column at floor((columns - width) / 2); what lies outside the frame
-// is cut. A pixel's value is value x coverage / 255 rounded; every other value of the frames
-// written is 0. An empty strip or a step below 1 is refused.
+// Scrolling text. The first frame shows the strip's leading column (or row) at the edge it comes
+// in from; each following frame moves it `step` pixels on; the last frame is the last one that
+// still holds a column (or row) of the strip, so the frame after it would be dark. The strip
+// counts whole, blank columns beside a character included. Across the movement the strip is
+// centred: moving left or right its top row is at floor((rows - height) / 2), moving up or down
+// its left column at floor((columns - width) / 2); what lies outside the frame is cut. A pixel's
+// value is value x coverage / 255 rounded; every other value of the frames written is 0. An empty
+// strip or a step below 1 is refused.
 int GenerateScrollingText(std::span<std::uint8_t> table, FrameShape shape, int start,
                           const TextStrip& strip, const ScrollingTextOptions& options);
 

@@ -1,11 +1,32 @@
 #include "text_strip.h"
 
+#include <string>
+
 #include "pixel_font_5x7.h"
 
 namespace qmx {
 
-TextStrip PixelFontStrip(std::string_view text) {
+namespace {
+
+// One byte per character: a UTF-8 sequence becomes one byte outside printable ASCII.
+std::string Characters(std::string_view utf8) {
+    std::string characters;
+    bool inSequence = false;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool continuation = (byte & 0xC0) == 0x80;
+        if (!(continuation && inSequence))
+            characters += c;
+        inSequence = byte >= 0x80;
+    }
+    return characters;
+}
+
+}  // namespace
+
+TextStrip PixelFontStrip(std::string_view utf8) {
     TextStrip strip;
+    const std::string text = Characters(utf8);
     if (text.empty())
         return strip;
     const int count = static_cast<int>(text.size());

@@ -22,7 +22,9 @@ struct TextStrip {
 
 // The text in the built-in 5x7 pixel font: 7 rows high, 5 columns per character and one empty
 // column between two characters (none before the first or after the last); coverage 0 or 255.
-// Bytes outside printable ASCII are drawn as a box. Empty text gives an empty strip.
-TextStrip PixelFontStrip(std::string_view text);
+// The text is read as UTF-8: a character outside printable ASCII (a byte sequence that starts
+// with a byte from 0x80 on, up to the next byte that does not continue it, or a control byte) is
+// drawn as one box. Empty text gives an empty strip.
+TextStrip PixelFontStrip(std::string_view utf8);
 
 }  // namespace qmx

@@ -42,14 +42,13 @@ TEST(PixelFont, StripPlacesCharactersWithOneColumnBetween) {
         {"", ""},
         {"T.",
          "#####.-----/..#...-----/..#...-----/..#...-----/..#...-----/..#....##../..#....##.."},
-        // Bytes outside printable ASCII: the same box for each.
-        {std::string("\x7F\xC3", 2),
+        // Outside printable ASCII: one box per character, a UTF-8 sequence being one character.
+        {"\x7F\xC3\xA9",
          "#####.#####/#...#.#...#/#...#.#...#/#...#.#...#/#...#.#...#/#...#.#...#/#####.#####"},
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.text);
         const TextStrip strip = PixelFontStrip(c.text);
-        EXPECT_EQ(strip.width, c.text.empty() ? 0 : 6 * static_cast<int>(c.text.size()) - 1);
         EXPECT_EQ(strip.height, c.text.empty() ? 0 : 7);
         EXPECT_EQ(strip.coverage.size(), static_cast<std::size_t>(strip.width * strip.height));
         std::string expected = c.rows;

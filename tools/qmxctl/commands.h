@@ -23,10 +23,18 @@ bool RunExportCommand(const std::vector<std::string>& args, int& exitStatus);
 // The draw sub-command: a shape on one frame of a pattern file.
 bool RunDrawCommand(const std::vector<std::string>& args, int& exitStatus);
 
+// The generate sub-command: generated frames written into a pattern file.
+bool RunGenerateCommand(const std::vector<std::string>& args, int& exitStatus);
+
+// The frames sub-command: insert, duplicate, delete or move a frame of a pattern file.
+bool RunFramesCommand(const std::vector<std::string>& args, int& exitStatus);
+
 // One line per sub-command for the usage text.
 std::string OfflineUsage();
 std::string BoardUsage();
 std::string ExportUsage();
 std::string DrawUsage();
+std::string GenerateUsage();
+std::string FramesUsage();
 
 }  // namespace qmxctl

@@ -17,8 +17,8 @@ int Run(const std::vector<std::string>& args) {
         std::ostream& out = args.empty() ? std::cerr : std::cout;
         out << "usage: qmxctl SUBCOMMAND [ARGS...]\n"
             << "       qmxctl --help | --version\n"
-            << qmxctl::OfflineUsage() << qmxctl::DrawUsage() << qmxctl::ExportUsage()
-            << qmxctl::BoardUsage();
+            << qmxctl::OfflineUsage() << qmxctl::DrawUsage() << qmxctl::GenerateUsage()
+            << qmxctl::FramesUsage() << qmxctl::ExportUsage() << qmxctl::BoardUsage();
         return args.empty() ? qmxctl::kExitUsage : qmxctl::kExitOk;
     }
     if (args[0] == "--version") {
@@ -35,6 +35,10 @@ int Run(const std::vector<std::string>& args) {
     if (qmxctl::RunExportCommand(args, status))
         return status;
     if (qmxctl::RunDrawCommand(args, status))
+        return status;
+    if (qmxctl::RunGenerateCommand(args, status))
+        return status;
+    if (qmxctl::RunFramesCommand(args, status))
         return status;
     std::cerr << "qmxctl: unknown sub-command '" << args[0] << "' (see qmxctl --help)\n";
     return qmxctl::kExitUsage;
