@@ -1,9 +1,9 @@
 // Frame generators: functions that write a run of frames into one frame table (400 frames of
 // shape.valuesPerFrame values back to back, each frame's first rows x columns values row-major)
-// from a start frame on. Each one only writes
-// frames, never reads anything but the table and its arguments, stops at the last frame (399) and
-// returns how many frames it wrote (0 when the arguments are refused; the table is then
-// unchanged). So a caller can preview on a copy of the table and apply the result in one step.
+// from a start frame on. Each one depends on nothing but the table and its arguments, stops at the
+// last frame (399) and returns how many frames it wrote (0 when the arguments are refused; the
+// table is then unchanged). So a caller can preview on a copy of the table and apply the result
+// as one step.
 //
 // A table shorter than 400 frames, a shape below 1 x 1 or with fewer values per frame than
 // rows x columns, or a start frame outside 0..399 is refused.
