@@ -8,6 +8,7 @@
 #include "board_paths.h"
 #include "chusb_utils.h"
 #include "main_form.h"
+#include "user_prompts.h"
 
 namespace qmx {
 
@@ -53,6 +54,13 @@ void CBoardMenu::Refresh() {
     }
     for (const HidDeviceInfo& device : boards_) {
         QAction* action = menu_->addAction(EntryText(device));
+        // A board another copy (or qmxctl) drives is shown but cannot be chosen.
+        if (const auto holder = link_.HolderOf(device)) {
+            action->setText(action->text() + QStringLiteral(" - in use by %1 (process %2)")
+                                                 .arg(holder->program)
+                                                 .arg(holder->pid));
+            action->setEnabled(false);
+        }
         action->setCheckable(true);
         action->setData(QString::fromStdString(device.path));
         action->setStatusTip(QString::fromStdString(device.path));
@@ -76,6 +84,15 @@ void CBoardMenu::Choose(const std::string& path) {
     const auto chosen =
         std::find_if(boards_.begin(), boards_.end(),
                      [&](const HidDeviceInfo& device) { return device.path == path; });
+    if (chosen != boards_.end()) {
+        if (const auto holder = link_.HolderOf(*chosen)) {
+            CurrentPrompts().ShowMessage(HeldBoardText(BoardLabel(*chosen), *holder),
+                                         QStringLiteral("Kovi QMX40XX"), PromptIcon::Information,
+                                         PromptButtons::Ok);
+            Refresh();
+            return;
+        }
+    }
     link_.SetBoardChoice(chosen != boards_.end() ? ChoiceFor(*chosen, boards_) : path);
     link_.Open();
     MarkInUse();

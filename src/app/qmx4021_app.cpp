@@ -1,7 +1,6 @@
 #include "qmx4021_app.h"
 
 #include <QApplication>
-#include <iostream>
 
 #include "chusb_utils.h"
 #include "main_form.h"
@@ -11,20 +10,6 @@
 
 namespace qmx {
 
-bool ClaimSingleInstance(SingleInstanceLock& lock) {
-    if (lock.TryAcquire()) {
-        if (!lock.Reason().isEmpty())
-            std::cerr << "qmx40xx: running without the one-copy lock: "
-                      << lock.Reason().toStdString() << "\n";
-        return true;
-    }
-    std::cerr << "qmx40xx: " << kAlreadyRunningText << "\n";
-    CurrentPrompts().ShowMessage(QString::fromLatin1(kAlreadyRunningText),
-                                 QStringLiteral("Kovi QMX40XX"), PromptIcon::Information,
-                                 PromptButtons::Ok);
-    return false;
-}
-
 int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qmx40xx"));
@@ -33,12 +18,14 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
     QGuiApplication::setDesktopFileName(QStringLiteral("qmx40xx"));
     // The tool keeps no settings between runs.
 
-    SingleInstanceLock instance;
-    if (!ClaimSingleInstance(instance))
-        return 1;
-
     CHUSBUtils* link = CHUSBUtils::GetInstance();
     link->SetBoardChoice(board);
+    link->SetBoardLockFolder(BoardLock::DefaultFolder());
+    link->SetVendorId(0x0483);
+    link->SetProductId(0x5750);
+    link->SetVersionNumber(0x0200);
+    if (!ClaimSingleInstance(*link))
+        return 1;
     int status = 0;
     {
         CMainForm window(link);

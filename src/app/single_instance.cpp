@@ -1,39 +1,41 @@
 #include "single_instance.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <iostream>
+
+#include "chusb_utils.h"
+#include "user_prompts.h"
 
 namespace qmx {
 
-SingleInstanceLock::SingleInstanceLock(const QString& path) : lock_(new QLockFile(path)) {
-    // Never stale by age: the tool may run for days; a lock is stale only when its process ended.
-    lock_->setStaleLockTime(0);
+QString RefusalText(const std::vector<HeldBoard>& held) {
+    const bool byTool = std::any_of(held.begin(), held.end(), [](const HeldBoard& board) {
+        return board.holder.program == QStringLiteral("qmx40xx");
+    });
+    QString text = byTool ? QString::fromLatin1(kAlreadyRunningText)
+                          : QStringLiteral("The board is in use by another program.");
+    for (const HeldBoard& board : held)
+        text += QStringLiteral("\n") + HeldBoardText(board.label, board.holder);
+    return text;
 }
 
-bool SingleInstanceLock::TryAcquire() {
-    if (lock_->tryLock(0)) {
-        refused_ = false;
+bool ClaimSingleInstance(CHUSBUtils& link) {
+    std::vector<HeldBoard> held;
+    bool usable = false;
+    for (const HidDeviceInfo& device : link.MatchingDevices()) {
+        if (!link.BoardChoice().empty() && !IsChosenDevice(device, link.BoardChoice()))
+            continue;
+        if (const auto holder = link.HolderOf(device))
+            held.push_back({BoardLabel(device), *holder});
+        else
+            usable = true;
+    }
+    if (usable || held.empty())
         return true;
-    }
-    switch (lock_->error()) {
-        case QLockFile::LockFailedError:
-            refused_ = true;
-            return false;
-        case QLockFile::PermissionError:
-            reason_ = QStringLiteral("no permission to create %1").arg(lock_->fileName());
-            break;
-        default:
-            reason_ = QStringLiteral("cannot create %1").arg(lock_->fileName());
-            break;
-    }
-    return true;
-}
-
-QString SingleInstanceLock::DefaultPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("qmx40xx.lock"));
+    const QString text = RefusalText(held);
+    std::cerr << "qmx40xx: " << text.toStdString() << "\n";
+    CurrentPrompts().ShowMessage(text, QStringLiteral("Kovi QMX40XX"), PromptIcon::Information,
+                                 PromptButtons::Ok);
+    return false;
 }
 
 }  // namespace qmx

@@ -1,36 +1,34 @@
-// One copy of the tool per user at a time, so that two copies never interleave their writes to
-// one board. The running copy holds a lock file in the user's runtime folder; the lock of a copy
-// that ended without removing it is taken over, because the file names a process that is gone.
+// One copy of the tool per board, so that two copies never interleave their writes to one board
+// while each copy may drive a board of its own: the link takes each board's lock (BoardLock)
+// before it uses the board. At start the tool ends at once when every board it could use is held.
 #pragma once
 
-#include <QLockFile>
 #include <QString>
-#include <memory>
+#include <string>
+#include <vector>
+
+#include "board_lock.h"
 
 namespace qmx {
+
+class CHUSBUtils;
 
 inline constexpr const char* kAlreadyRunningText =
     "Kovi QMX40XX is already running. Only one copy of the tool may use the board at a time.";
 
-class SingleInstanceLock {
-public:
-    // path: the lock file; DefaultPath() unless a test gives another.
-    explicit SingleInstanceLock(const QString& path = DefaultPath());
-
-    // True when this copy holds the lock now. A lock file that cannot be made at all (no
-    // writable folder) does not keep the tool from starting: then this is true too and
-    // Reason() says why no lock is held.
-    bool TryAcquire();
-    bool Refused() const { return refused_; }
-    const QString& Reason() const { return reason_; }
-
-    // "<runtime folder>/qmx40xx.lock" (XDG_RUNTIME_DIR on Linux), else the temporary folder.
-    static QString DefaultPath();
-
-private:
-    std::unique_ptr<QLockFile> lock_;
-    bool refused_ = false;
-    QString reason_;
+// A board present that another program holds.
+struct HeldBoard {
+    std::string label;
+    BoardHolder holder;
 };
+
+// The refusal: kAlreadyRunningText when a copy of the tool holds one of the boards (else a line
+// saying the boards are in use), then one line per board naming the program and process holding it.
+QString RefusalText(const std::vector<HeldBoard>& held);
+
+// At start, with the link's identification, choice and lock folder set: true when this copy may
+// run (no board present yet, or a board it may use is free). Otherwise says so on standard error
+// and in a message box and returns false: the caller then brings up nothing and ends.
+bool ClaimSingleInstance(CHUSBUtils& link);
 
 }  // namespace qmx

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "abm_encoding.h"
+#include "board_lock.h"
 #include "board_paths.h"
 #include "board_session.h"
 #include "chip_table.h"
@@ -32,6 +33,7 @@ constexpr auto kFrameLeadPause = std::chrono::milliseconds(5);
 struct BoardArgs {
     bool all = false;
     bool trace = false;
+    bool force = false;  // --force: use a board another program holds
     std::chrono::milliseconds answerLimit = kDefaultAnswerLimit;
     int chipType = -1;
     int frame = 0;
@@ -58,8 +60,8 @@ std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
             status = Usage("unknown option '" + arg + "' for " + args[0]);
             return std::nullopt;
         }
-        if (arg == "--all" || arg == "--trace") {
-            (arg == "--all" ? parsed.all : parsed.trace) = true;
+        if (arg == "--all" || arg == "--trace" || arg == "--force") {
+            (arg == "--all" ? parsed.all : arg == "--trace" ? parsed.trace : parsed.force) = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -194,13 +196,33 @@ bool ChooseBoard(BoardSession& session, const BoardArgs& parsed, int& status) {
         status = kExitUsage;
         return false;
     }
-    session.Link().SetBoardChoice(parsed.board);
+    if (candidates.size() != 1) {
+        session.Link().SetBoardChoice(parsed.board);  // nothing present: the search says so
+        return true;
+    }
+    // The board's lock, held for the run, so that the tool does not take the board meanwhile; a
+    // board another program holds is refused unless --force.
+    const qmx::HidDeviceInfo& board = candidates.front();
+    auto lock = std::make_unique<qmx::BoardLock>(board.path);
+    if (!lock->TryAcquire()) {
+        std::cerr << "qmxctl: "
+                  << qmx::HeldBoardText(qmx::BoardLabel(board), lock->Holder()).toStdString()
+                  << (parsed.force ? " Used anyway (--force).\n"
+                                   : " Use --force to send to it all the same.\n");
+        if (!parsed.force) {
+            status = kExitCheckFailed;
+            return false;
+        }
+        lock.reset();
+    }
+    session.HoldLock(std::move(lock));
+    session.Link().SetBoardChoice(board.path);
     return true;
 }
 
 int RunSend(const std::vector<std::string>& args) {
     int status = kExitOk;
-    const auto parsed = ParseArgs(args, {"--board", "--trace", "--timeout"}, status);
+    const auto parsed = ParseArgs(args, {"--board", "--force", "--trace", "--timeout"}, status);
     if (!parsed)
         return status;
     if (parsed->rest.empty())
@@ -234,8 +256,8 @@ std::vector<std::string> FrameTexts(qmx::CFrameStore& store, int chipType, int f
 
 int RunUpload(const std::vector<std::string>& args) {
     int status = kExitOk;
-    const auto parsed =
-        ParseArgs(args, {"--board", "--chip", "--frame", "--trace", "--timeout"}, status);
+    const auto parsed = ParseArgs(
+        args, {"--board", "--chip", "--force", "--frame", "--trace", "--timeout"}, status);
     if (!parsed)
         return status;
     if (parsed->chipType < 0 || parsed->rest.size() != 1)
@@ -257,9 +279,10 @@ int RunUpload(const std::vector<std::string>& args) {
 // playback.
 int RunPlay(const std::vector<std::string>& args) {
     int status = kExitOk;
-    const auto parsed = ParseArgs(
-        args, {"--board", "--chip", "--interval", "--loop-end", "--count", "--trace", "--timeout"},
-        status);
+    const auto parsed = ParseArgs(args,
+                                  {"--board", "--chip", "--interval", "--loop-end", "--count",
+                                   "--force", "--trace", "--timeout"},
+                                  status);
     if (!parsed)
         return status;
     if (parsed->chipType < 0 || parsed->rest.size() != 1 || !parsed->interval || !parsed->loopEnd) {
@@ -317,13 +340,14 @@ bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus) {
 std::string BoardUsage() {
     return "  list [--all]                boards found (real, then virtual): PATH VID:PID RELEASE\n"
            "                              [serial=SERIAL] [name=NAME | product=PRODUCT]\n"
-           "  send [--board B] [--trace] [--timeout MS] TEXT...\n"
+           "  send [--board B] [--force] [--trace] [--timeout MS] TEXT...\n"
            "                              open the board, wait for its answer, send each text\n"
-           "  upload --chip MODEL FILE [--frame N] [--board B] [--trace] [--timeout MS]\n"
+           "  upload --chip MODEL FILE [--frame N] [--board B] [--force] [--trace] [--timeout MS]\n"
            "                              send frame N of a pattern file to the board\n"
-           "  play --chip MODEL FILE --interval n --loop-end N [--count K] [--board B] [--trace]\n"
-           "                              play frames 0..N-1 every n x 30 ms for K ticks\n"
-           "  --board SERIAL|NAME|PATH    the board to use; needed when more than one is present\n";
+           "  play --chip MODEL FILE --interval n --loop-end N [--count K] [--board B] [--force]\n"
+           "       [--trace]              play frames 0..N-1 every n x 30 ms for K ticks\n"
+           "  --board SERIAL|NAME|PATH    the board to use; needed when more than one is present\n"
+           "  --force                     use a board that another program (the tool) holds\n";
 }
 
 }  // namespace qmxctl

@@ -38,6 +38,8 @@ public:
     void RunFor(std::chrono::milliseconds d);
 
     CHUSBUtils& Link() { return *link_; }
+    // Keeps the board's lock until the session ends (nullptr: none held).
+    void HoldLock(std::unique_ptr<qmx::BoardLock> lock) { lock_ = std::move(lock); }
 
 private:
     int argc_ = 1;
@@ -45,6 +47,7 @@ private:
     QCoreApplication app_;
     QObject notify_;
     std::unique_ptr<CHUSBUtils> link_;
+    std::unique_ptr<qmx::BoardLock> lock_;
 };
 
 }  // namespace qmxctl

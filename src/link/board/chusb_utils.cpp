@@ -94,6 +94,14 @@ void CHUSBUtils::Open() {
         devicePath_ = device.path;
         if (!Matches(device) || !MayTake(device, inUse))
             continue;
+        std::unique_ptr<BoardLock> lock;
+        if (!lockFolder_.isEmpty() && !(heldLock_ && device.path == inUse)) {
+            lock = std::make_unique<BoardLock>(device.path, lockFolder_);
+            if (!lock->TryAcquire()) {
+                Log(HeldBoardText(BoardLabel(device), lock->Holder()));
+                continue;
+            }
+        }
         int readError = 0;
         auto readHandle = backend_->Open(device.path, HidOpenMode::Read, &readError);
         // Nobody at the other end (a virtual board left behind by a killed program, or one not
@@ -101,6 +109,8 @@ void CHUSBUtils::Open() {
         // hide one listed after it.
         if (!readHandle && (readError == ECONNREFUSED || readError == ENOENT))
             continue;
+        if (lock)
+            heldLock_ = std::move(lock);
         Log(readHandle ? "Device is ready to read." : "Open to read fail.");
         if (!readHandle && readError == EACCES)
             Log(kPermissionHint);
@@ -146,6 +156,7 @@ void CHUSBUtils::Open() {
         }
     }
     deviceInUse_.reset();
+    heldLock_.reset();
     present = false;
     UpdateKeepAlive();
     Log("No device found.");
@@ -162,6 +173,18 @@ bool CHUSBUtils::MayTake(const HidDeviceInfo& device, const std::string& inUse) 
     if (!inUse.empty())
         return device.path == inUse;
     return !passedOver_.contains(device.path);
+}
+
+std::optional<BoardHolder> CHUSBUtils::HolderOf(const HidDeviceInfo& device) const {
+    if (lockFolder_.isEmpty() ||
+        (heldLock_ && present && deviceInUse_ && deviceInUse_->path == device.path)) {
+        return std::nullopt;
+    }
+    // Taken and given back at once: a lock that is free now is left free.
+    BoardLock lock(device.path, lockFolder_);
+    if (lock.TryAcquire())
+        return std::nullopt;
+    return lock.Holder();
 }
 
 std::vector<HidDeviceInfo> CHUSBUtils::MatchingDevices() {
@@ -448,6 +471,7 @@ void CHUSBUtils::Shutdown(std::chrono::milliseconds drainLimit) {
     }
     keepAliveTimer_.stop();
     keepAliveActive = false;
+    heldLock_.reset();
     std::lock_guard lock(mutex_);
     nextReadHandle_.reset();
     nextWriteHandle_.reset();

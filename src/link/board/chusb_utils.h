@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_lock.h"
 #include "command_protocol.h"
 #include "hid_transport.h"
 #include "log_target.h"
@@ -104,6 +105,12 @@ public:
     // empty: the first device with the identification, as before.
     void SetBoardChoice(std::string choice) { boardChoice_ = std::move(choice); }
     const std::string& BoardChoice() const { return boardChoice_; }
+    // With a folder, Open takes a board only when it gets the board's lock there (BoardLock) and
+    // holds it while the board is in use; a board another program holds is passed over with a
+    // line in the log. Empty (the default): no locks.
+    void SetBoardLockFolder(QString folder) { lockFolder_ = std::move(folder); }
+    // Who else holds the board's lock; nothing when it is free, in use here, or locks are off.
+    std::optional<BoardHolder> HolderOf(const HidDeviceInfo& device) const;
 
     // Searches the present devices for the first one with the identification above and opens it
     // for reading and for writing; handles of an earlier search are closed. While a board is in
@@ -270,6 +277,8 @@ private:
     std::optional<HidDeviceInfo> deviceInUse_;
     // Paths of boards present when the board in use went away; not taken unless chosen.
     std::set<std::string> passedOver_;
+    QString lockFolder_;
+    std::unique_ptr<BoardLock> heldLock_;  // the lock of the board in use
     QPointer<QObject> notifyWindow_;
     std::shared_ptr<ILogTarget> logTarget_;
     QTimer keepAliveTimer_;
