@@ -1,5 +1,7 @@
 // Several boards on one computer: the search keeps to the board in use, an unplug of that board
 // never moves the link to another one, and a board taken later is probed and reports its chip.
+#include <cerrno>
+
 #include "link_fixture.h"
 
 namespace qmx::test {
@@ -82,6 +84,23 @@ TEST_F(BoardInUseTest, APassedOverBoardThatWentAndCameBackCountsAsArriving) {
     link->Open();
     EXPECT_EQ(InUse(), kSecond);
     ASSERT_TRUE(Connect(kSecond, 3));
+}
+
+TEST_F(BoardInUseTest, TheBoardInUseComingBackAtItsPathIsTakenAgain) {
+    // A killed virtual board's file stays listed and refuses connections until a new board
+    // replaces it under the same name.
+    AddBoard(kFirst);
+    AddBoard(kSecond);
+    link->Open();
+    ASSERT_TRUE(Connect(kFirst, 1));
+    fake->SetOpenError(kFirst, HidOpenMode::Read, ECONNREFUSED);
+    link->Open();
+    EXPECT_FALSE(link->present);
+    fake->SetOpenError(kFirst, HidOpenMode::Read, 0);
+    link->Open();
+    EXPECT_EQ(InUse(), kFirst);
+    ASSERT_TRUE(Connect(kFirst, 6));
+    EXPECT_TRUE(Written(kSecond).empty());
 }
 
 TEST_F(BoardInUseTest, ChoosingAnotherBoardDropsTheOldQueueAndConnectsTheNewOne) {

@@ -149,9 +149,11 @@ void CHUSBUtils::Open() {
     }
 
     if (!inUse.empty()) {
-        // The board in use has gone: the others present now are not taken in its place.
+        // The board in use has gone: the others present now are not taken in its place. Its own
+        // path is not among them: a board that comes back there (the file of a killed virtual
+        // board replaced by a new one) is the board in use returning.
         for (const HidDeviceInfo& device : devices) {
-            if (Matches(device))
+            if (Matches(device) && device.path != inUse)
                 passedOver_.insert(device.path);
         }
     }
