@@ -184,6 +184,8 @@ void CColorGrid::paintEvent(QPaintEvent* /*event*/) {
         }
     }
 
+    PaintUnderlay(painter);
+
     if (bandVisible_) {
         ClampBand();
         // A band dragged leftwards or upwards is shown as the rectangle its two corners span,
@@ -226,6 +228,8 @@ QPoint PixelOf(const QMouseEvent* event) {
 }  // namespace
 
 void CColorGrid::mousePressEvent(QMouseEvent* event) {
+    if (CellsPress(event))
+        return;
     if (!IsSelectButton(event->button())) {
         QWidget::mousePressEvent(event);
         return;
@@ -237,6 +241,8 @@ void CColorGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void CColorGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (CellsMove(event))
+        return;
     const Qt::MouseButtons buttons = event->buttons();
     const bool oneButton = buttons == Qt::LeftButton || buttons == Qt::RightButton;
     const bool modified = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
@@ -250,6 +256,8 @@ void CColorGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CColorGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (CellsRelease(event))
+        return;
     if (!IsSelectButton(event->button())) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -312,6 +320,83 @@ void CColorGrid::SelectFromPoints() {
              GRID_MARGIN + GRID_CELL_WIDTH * selRight, GRID_MARGIN + GRID_CELL_HEIGHT * selBottom};
     update();
     emit WM_COLORGRID_ONSELECTED();
+}
+
+void CColorGrid::SetMouseMode(GridMouseMode mode) {
+    mouseMode_ = mode;
+    strokeButton_ = Qt::NoButton;
+}
+
+QPoint CColorGrid::CellAt(QPoint pixel) {
+    const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return QPoint(floorDiv(pixel.x() - GRID_MARGIN, GRID_CELL_WIDTH),
+                  floorDiv(pixel.y() - GRID_MARGIN, GRID_CELL_HEIGHT));
+}
+
+void CColorGrid::SetUnderlay(std::vector<ColorRef> colors) {
+    underlay_ = std::move(colors);
+    update();
+}
+
+// Inside each dark cell, a smaller square of the underlay's colour at part strength.
+void CColorGrid::PaintUnderlay(QPainter& painter) {
+    if (underlay_.empty())
+        return;
+    constexpr int kInset = 6;
+    painter.save();
+    painter.setOpacity(0.45);
+    for (int r = 0; r < std::min(rowCount_, static_cast<int>(rows_.size())); ++r) {
+        const CGridRow& row = rows_[static_cast<std::size_t>(r)];
+        for (int c = 0; c < std::min(row.ColumnCount(), row.CellCount()); ++c) {
+            const auto index = static_cast<std::size_t>(r * columnCount_ + c);
+            if (index >= underlay_.size() || underlay_[index] == 0 ||
+                row.GetCell(c).GetColor() != 0)
+                continue;
+            const QRect cell(GRID_MARGIN + GRID_CELL_WIDTH * c, GRID_MARGIN + GRID_CELL_HEIGHT * r,
+                             GRID_CELL_WIDTH, GRID_CELL_HEIGHT);
+            painter.fillRect(cell.adjusted(kInset, kInset, -kInset, -kInset),
+                             ToQColor(underlay_[index]));
+        }
+    }
+    painter.restore();
+}
+
+bool CColorGrid::CellsPress(QMouseEvent* event) {
+    if (mouseMode_ != GridMouseMode::Cells)
+        return false;
+    event->accept();
+    // One stroke at a time: the other button pressed during it is ignored.
+    if (strokeButton_ != Qt::NoButton || !IsSelectButton(event->button()))
+        return true;
+    strokeButton_ = event->button();
+    strokeCell_ = CellAt(PixelOf(event));
+    emit CellPressed(strokeCell_.x(), strokeCell_.y(), strokeButton_);
+    return true;
+}
+
+bool CColorGrid::CellsMove(QMouseEvent* event) {
+    if (mouseMode_ != GridMouseMode::Cells)
+        return false;
+    if (strokeButton_ == Qt::NoButton)
+        return true;
+    const QPoint cell = CellAt(PixelOf(event));
+    if (cell != strokeCell_) {
+        strokeCell_ = cell;
+        emit CellMoved(cell.x(), cell.y());
+    }
+    return true;
+}
+
+bool CColorGrid::CellsRelease(QMouseEvent* event) {
+    if (mouseMode_ != GridMouseMode::Cells)
+        return false;
+    event->accept();
+    if (event->button() != strokeButton_ || strokeButton_ == Qt::NoButton)
+        return true;
+    strokeButton_ = Qt::NoButton;
+    const QPoint cell = CellAt(PixelOf(event));
+    emit CellReleased(cell.x(), cell.y());
+    return true;
 }
 
 }  // namespace qmx

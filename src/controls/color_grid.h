@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 #include <functional>
 #include <vector>
 
@@ -53,6 +55,10 @@ private:
     int columnCount_ = 0;
     std::vector<CGridCell> cells_;
 };
+
+// What the mouse does on the grid: select a rectangle of cells for the page (the default), or
+// report the cells under the pointer while a button is held, for drawing tools.
+enum class GridMouseMode { Select, Cells };
 
 class CColorGrid : public QWidget {
     Q_OBJECT
@@ -101,12 +107,30 @@ public:
     int BandRight() const { return band_.right; }
     int BandBottom() const { return band_.bottom; }
 
+    // In Cells mode a press of the left or right button, the moves while it is held and its
+    // release are reported as cells (CellPressed, CellMoved, CellReleased) and nothing is
+    // selected. Switching mode ends a stroke without a release.
+    void SetMouseMode(GridMouseMode mode);
+    GridMouseMode MouseMode() const { return mouseMode_; }
+    // The cell under a client pixel: column, row; outside the matrix for pixels beside it.
+    static QPoint CellAt(QPoint pixel);
+
+    // Colours painted faintly inside the dark cells, row-major rows x columns; empty for none.
+    // Only painted, never part of a cell's colour.
+    void SetUnderlay(std::vector<ColorRef> colors);
+    bool HasUnderlay() const { return !underlay_.empty(); }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
     // A mouse selection has been made; emitted after the repaint that shows it snapped.
     void WM_COLORGRID_ONSELECTED();
+    // Cells mode: the button went down over (column, row), the pointer moved to another cell
+    // while it is held, the button came up.
+    void CellPressed(int column, int row, Qt::MouseButton button);
+    void CellMoved(int column, int row);
+    void CellReleased(int column, int row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -127,6 +151,10 @@ private:
     bool HasSelection() const;
     void ClampBand();
     void SelectFromPoints();
+    void PaintUnderlay(QPainter& painter);
+    bool CellsPress(QMouseEvent* event);
+    bool CellsMove(QMouseEvent* event);
+    bool CellsRelease(QMouseEvent* event);
 
     std::vector<CGridRow> rows_;
     QPointer<QObject> notifyWindow_;
@@ -145,6 +173,11 @@ private:
     QPoint release_;
     Band band_;
     bool bandVisible_ = false;
+
+    GridMouseMode mouseMode_ = GridMouseMode::Select;
+    Qt::MouseButton strokeButton_ = Qt::NoButton;  // Cells mode: the button held, if any
+    QPoint strokeCell_;                            // the cell last reported
+    std::vector<ColorRef> underlay_;
 };
 
 }  // namespace qmx

@@ -17,6 +17,8 @@
 #include "color_grid.h"
 #include "command_protocol.h"
 #include "data_commands.h"
+#include "draw_controller.h"
+#include "draw_toolbar.h"
 #include "eight_step_pwm.h"
 #include "frame_store.h"
 #include "led_setting_dialog.h"
@@ -58,6 +60,9 @@ void CBrightnessForm::BuildControls() {
     // A cell reads as its PWM value.
     grid_->SetCellDescriber([](ColorRef color) { return QString::number(ColorToValue(color)); });
     connect(grid_, &CColorGrid::WM_COLORGRID_ONSELECTED, this, &CBrightnessForm::OnGridSelected);
+    drawing_ = new CDrawController(this, grid_, this);
+    drawTools_ = new CDrawToolBar(drawing_, this);
+    connect(this, &CBrightnessForm::FrameShown, drawing_, &CDrawController::OnFrameShown);
 
     bar_ = new CSearchBar(this);
     bar_->setAccessibleName(tr("Frame navigation"));
@@ -125,6 +130,7 @@ void CBrightnessForm::BuildControls() {
     side->addStretch(1);
 
     auto* editor = new QVBoxLayout;
+    editor->addWidget(drawTools_);
     editor->addWidget(new StaticEdge(grid_, this), 0, Qt::AlignLeft | Qt::AlignTop);
     editor->addWidget(bar_);
     editor->addWidget(frameSlider_);
@@ -206,6 +212,7 @@ void CBrightnessForm::ShowCurrentFrame(std::chrono::milliseconds leadPause) {
         }
     }
     grid_->update();
+    emit FrameShown();
     UploadFrame(leadPause);
 }
 

@@ -18,6 +18,8 @@ class QSpinBox;
 namespace qmx {
 
 class CColorGrid;
+class CDrawController;
+class CDrawToolBar;
 class CHUSBUtils;
 class CSearchBar;
 
@@ -78,6 +80,13 @@ public:
     int PlaybackPeriodMs() const { return playTimer_.interval(); }
 
     CColorGrid* Grid() const { return grid_; }
+    // The drawing tools above the grid and what they draw with.
+    CDrawController* Drawing() const { return drawing_; }
+    CDrawToolBar* DrawTools() const { return drawTools_; }
+    // An edit of the current frame made outside the page's own handlers (the drawing tools):
+    // announced before it changes the frame, and ended once the frame holds the result.
+    void BeginFrameEdit(const QString& name) { emit FrameEditStarting(name); }
+    void EndFrameEdit() { emit FrameStored(); }
     CSearchBar* Bar() const { return bar_; }
     QSlider* FrameSlider() const { return frameSlider_; }
     QSpinBox* IntervalSpin() const { return intervalSpin_; }
@@ -99,6 +108,8 @@ signals:
     // The current frame was changed by an edit of the page: the grid's content stored into it,
     // or a Paste.
     void FrameStored();
+    // The grid now shows the current frame (another frame or new content).
+    void FrameShown();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -123,6 +134,8 @@ private:
     QWidget* mainWindow_ = nullptr;
     CHUSBUtils* link_ = nullptr;
     CColorGrid* grid_ = nullptr;
+    CDrawController* drawing_ = nullptr;
+    CDrawToolBar* drawTools_ = nullptr;
     CSearchBar* bar_ = nullptr;
     QSlider* frameSlider_ = nullptr;
     QSpinBox* intervalSpin_ = nullptr;
