@@ -168,6 +168,7 @@ CDrawToolBar::CDrawToolBar(CDrawController* controller, QWidget* parent)
         button->setDefaultAction(action);
         button->setAutoRaise(true);
         button->setIconSize(QSize(20, 20));
+        button->setFixedSize(28, 28);
         tools->addWidget(button);
         actions_[t.tool] = action;
         buttons_[t.tool] = button;
@@ -187,6 +188,7 @@ CDrawToolBar::CDrawToolBar(CDrawController* controller, QWidget* parent)
     swatch_ = new CBrightnessSwatch(this);
     swatch_->setAccessibleName(tr("Current brightness"));
     spin_ = new QSpinBox(this);
+    spin_->setFixedHeight(28);
     spin_->setAccessibleName(tr("Brightness"));
     label->setBuddy(spin_);
     brightness->addWidget(label);
@@ -194,7 +196,7 @@ CDrawToolBar::CDrawToolBar(CDrawController* controller, QWidget* parent)
     brightness->addWidget(spin_);
     for (int value : PaletteValues()) {
         auto* button = new QToolButton(this);
-        button->setFixedSize(30, 22);
+        button->setFixedSize(30, 24);
         button->setProperty("pwm", value);
         const QColor fill = ToQColor(ValueToColor(value));
         button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: "

@@ -26,7 +26,7 @@ public:
     void Show(int pwm, const QString& text);
     int Pwm() const { return pwm_; }
     QString Text() const { return text_; }
-    QSize sizeHint() const override { return {56, 26}; }
+    QSize sizeHint() const override { return {56, 28}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
