@@ -237,11 +237,12 @@ void CColorGrid::mousePressEvent(QMouseEvent* event) {
     // The widget keeps the mouse until the release, so moves and the release come here even
     // when the pointer leaves the grid.
     press_ = PixelOf(event);
+    selectButton_ = event->button();
     event->accept();
 }
 
 void CColorGrid::mouseMoveEvent(QMouseEvent* event) {
-    if (CellsMove(event))
+    if (CellsMove(event) || swallowRelease_ != Qt::NoButton)
         return;
     const Qt::MouseButtons buttons = event->buttons();
     const bool oneButton = buttons == Qt::LeftButton || buttons == Qt::RightButton;
@@ -256,6 +257,11 @@ void CColorGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CColorGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (swallowRelease_ != Qt::NoButton && event->button() == swallowRelease_) {
+        swallowRelease_ = Qt::NoButton;
+        event->accept();
+        return;
+    }
     if (CellsRelease(event))
         return;
     if (!IsSelectButton(event->button())) {
@@ -263,6 +269,7 @@ void CColorGrid::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
+    selectButton_ = Qt::NoButton;
     release_ = PixelOf(event);
     SelectFromPoints();
 }
@@ -323,8 +330,20 @@ void CColorGrid::SelectFromPoints() {
 }
 
 void CColorGrid::SetMouseMode(GridMouseMode mode) {
+    if (mode == mouseMode_)
+        return;
+    // The release of a button held across the switch belongs to neither mode.
+    if (strokeButton_ != Qt::NoButton)
+        swallowRelease_ = strokeButton_;
+    else
+        swallowRelease_ = selectButton_;
+    selectButton_ = Qt::NoButton;
     mouseMode_ = mode;
     strokeButton_ = Qt::NoButton;
+    if (bandVisible_ && mode == GridMouseMode::Cells) {
+        bandVisible_ = false;
+        update();
+    }
 }
 
 QPoint CColorGrid::CellAt(QPoint pixel) {

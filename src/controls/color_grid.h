@@ -175,8 +175,10 @@ private:
     bool bandVisible_ = false;
 
     GridMouseMode mouseMode_ = GridMouseMode::Select;
-    Qt::MouseButton strokeButton_ = Qt::NoButton;  // Cells mode: the button held, if any
-    QPoint strokeCell_;                            // the cell last reported
+    Qt::MouseButton strokeButton_ = Qt::NoButton;    // Cells mode: the button held, if any
+    QPoint strokeCell_;                              // the cell last reported
+    Qt::MouseButton selectButton_ = Qt::NoButton;    // Select mode: a button pressed, not released
+    Qt::MouseButton swallowRelease_ = Qt::NoButton;  // held across a mode switch
     std::vector<ColorRef> underlay_;
 };
 

@@ -12,6 +12,8 @@
 #include "chusb_utils.h"
 #include "color_grid.h"
 #include "data_commands.h"
+#include "draw_controller.h"
+#include "drawing.h"
 #include "frame_store.h"
 #include "led_setting_dialog.h"
 #include "main_form.h"
@@ -77,6 +79,41 @@ TEST_F(ToolAgainstVirtualBoard, DrawnSelectionReachesTheBoardAsExactDataCommands
     EXPECT_EQ(FrameStore().Frame(4, 0)[1 * 16 + 1], 128);
     EXPECT_EQ(FrameStore().Frame(4, 0)[2 * 16 + 2], 128);
     EXPECT_EQ(FrameStore().Frame(4, 0)[3 * 16 + 3], 255);
+}
+
+TEST_F(ToolAgainstVirtualBoard, DrawnLineReachesTheBoard) {
+    ASSERT_TRUE(StartBoard({"--arrangement", "5"}));
+    ShowAndConnect();
+    const FrameShape shape = CFrameStore::Shape(4);  // 4021, 9 x 16
+    const auto frame = FrameStore().Frame(4, 0);
+    std::vector<std::uint8_t> expected(frame.begin(), frame.end());
+    DrawLine({std::span(expected), shape.rows, shape.columns}, {0, 0}, {15, 8}, 90);
+    const int before = RecordedReports().size();
+
+    CDrawController& drawing = *form->PwmPage()->Drawing();
+    drawing.SetBrightness(90);
+    drawing.SetTool(DrawTool::Line);
+    CColorGrid* grid = form->PwmPage()->Grid();
+    const auto centre = [](int column, int row) {
+        return QPoint(GRID_MARGIN + GRID_CELL_WIDTH * column + 12,
+                      GRID_MARGIN + GRID_CELL_HEIGHT * row + 12);
+    };
+    QTest::mousePress(grid, Qt::LeftButton, {}, centre(0, 0));
+    QTest::mouseMove(grid, centre(7, 3));
+    QTest::mouseMove(grid, centre(15, 8));
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, centre(15, 8));
+    ASSERT_EQ(std::vector<std::uint8_t>(frame.begin(), frame.end()), expected);
+
+    // The preview sent nothing; the release sent the frame with the line, once.
+    const std::vector<std::string> commands = BuildDataCommands(0x09);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return RecordedReports().size() >= before + static_cast<int>(commands.size()); },
+        3000));
+    QTest::qWait(200);
+    const QStringList reports = RecordedReports().mid(before);
+    ASSERT_EQ(reports.size(), static_cast<int>(commands.size()));
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        EXPECT_EQ(reports[static_cast<int>(i)], RecordBytesOf(commands[i]));
 }
 
 TEST_F(ToolAgainstVirtualBoard, ClosingTheWindowSendsDisconnect) {

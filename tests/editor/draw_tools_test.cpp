@@ -65,6 +65,37 @@ TEST_F(DrawToolsTest, SelectIsTheDefaultAndTheOtherToolsDrawInsteadOfSelecting) 
     EXPECT_EQ(prompts.ModalRuns(), 1);  // the LED Setting dialog, as always
 }
 
+// A tool chosen while a button is held on the grid: the release belongs to neither tool, so it
+// opens no LED Setting and draws nothing; a stroke that was going on is kept as one step.
+TEST_F(DrawToolsTest, AToolChosenWhileAButtonIsHeldEndsTheStrokeAndSwallowsTheRelease) {
+    Connect(1);
+    ShowFrame(0);
+    prompts.SetModalHandler([](QDialog&) { return int(QDialog::Accepted); });
+    Drawing().SetBrightness(7);
+    Choose(DrawTool::Pencil);
+    const int steps = Stack().index();
+    QTest::mousePress(&PwmGrid(), Qt::LeftButton, {}, Centre({0, 0}));
+    QTest::mouseMove(&PwmGrid(), Centre({3, 0}));
+    Choose(DrawTool::Select);
+    EXPECT_EQ(Stack().index(), steps + 1);
+    QTest::mouseMove(&PwmGrid(), Centre({6, 0}));
+    QTest::mouseRelease(&PwmGrid(), Qt::LeftButton, {}, Centre({6, 0}));
+    EXPECT_EQ(prompts.ModalRuns(), 0);
+    EXPECT_FALSE(PwmGrid().BandVisible());
+    EXPECT_EQ(FrameValues(0)[3], 7);
+    EXPECT_EQ(FrameValues(0)[4], 255);
+
+    QTest::mousePress(&PwmGrid(), Qt::RightButton, {}, Centre({8, 8}));
+    QTest::mouseMove(&PwmGrid(), Centre({9, 9}));
+    Choose(DrawTool::Rectangle);
+    EXPECT_FALSE(PwmGrid().BandVisible());
+    QTest::mouseRelease(&PwmGrid(), Qt::RightButton, {}, Centre({9, 9}));
+    EXPECT_EQ(prompts.ModalRuns(), 0);
+    EXPECT_EQ(Stack().index(), steps + 1);
+    Stroke({1, 5}, {{2, 6}}, Qt::LeftButton);  // the next stroke draws as usual
+    EXPECT_EQ(Stack().index(), steps + 2);
+}
+
 struct ToolCase {
     DrawTool tool;
     const char* name;
