@@ -1,10 +1,14 @@
 // Prints what a pencil stroke across the whole 12 x 16 grid costs, offscreen against a virtual
 // board process taking a report every millisecond: the UI thread's longest stall (a 1 ms
-// heartbeat, as in ui_stall_figures) and how often frame uploads reached the board (the board's
-// record of the reports it received, with their times). The stroke goes over all 192 LEDs row
-// by row, one mouse move every 4 ms, with the left button and then with the right one.
+// heartbeat, as in ui_stall_figures), how often the page queued a frame upload, and how often
+// uploads reached the board (the board's record of the reports it received, with their times;
+// the link's writer thread adds its own scheduling delays there). The stroke goes over all 192
+// LEDs row by row, one mouse move per tick of a 4 ms timer (the time the stroke took shows the
+// pace reached), with the left button and then with the right one. The first figure is the idle
+// baseline: the same heartbeat with nothing to do.
 // Usage: draw_stroke_figures
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -89,7 +93,12 @@ int main(int argc, char** argv) {
     pwm.Drawing()->SetTool(qmx::DrawTool::Pencil);
     pwm.Drawing()->SetBrightness(90);
 
+    // What the machine alone costs the heartbeat; every figure below includes it.
     Heartbeat beat;
+    beat.Start();
+    QTest::qWait(3000);
+    std::printf("longest UI stall with nothing to do (the machine's own share)     %6.1f ms\n",
+                beat.Stop());
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         std::vector<QPoint> path;
         for (int row = 0; row < 12; ++row) {
@@ -97,9 +106,16 @@ int main(int argc, char** argv) {
                 path.push_back(Centre(row % 2 == 0 ? i : 15 - i, row));
         }
         const std::size_t before = UploadTimes(record).size();
+        std::vector<long long> queued;
+        QElapsedTimer clock;
+        clock.start();
+        const QMetaObject::Connection counting =
+            QObject::connect(pwm.Drawing(), &qmx::CDrawController::UploadQueued,
+                             [&] { queued.push_back(clock.nsecsElapsed() / 1000); });
         beat.Start();
         QTest::mousePress(grid, button, {}, path.front());
         std::size_t next = 1;
+        double strokeMs = 0;
         QTimer mover;
         mover.setTimerType(Qt::PreciseTimer);
         QObject::connect(&mover, &QTimer::timeout, [&] {
@@ -109,13 +125,15 @@ int main(int argc, char** argv) {
             }
             mover.stop();
             QTest::mouseRelease(grid, button, {}, path.back());
+            strokeMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         });
         mover.start(4);
         if (!QTest::qWaitFor([&] { return !mover.isActive(); }, 10000))
             std::fprintf(stderr, "draw_stroke_figures: the stroke did not end\n");
-        link->WaitWhileBusy(std::chrono::milliseconds(2000));
+        // The last upload goes out while the event loop runs on (a blocking wait would count).
         QTest::qWait(300);
         const double stall = beat.Stop();
+        QObject::disconnect(counting);
         std::vector<long long> times = UploadTimes(record);
         times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(before));
         long long shortestGap = 0;
@@ -124,12 +142,15 @@ int main(int argc, char** argv) {
             shortestGap = i == 1 ? gap : std::min(shortestGap, gap);
         }
         const char* which = button == Qt::LeftButton ? "left" : "right";
-        std::printf("pencil stroke over 192 LEDs (%s button, a move every 4 ms):\n", which);
+        std::printf("pencil stroke over 192 LEDs, 191 moves (%s button):\n", which);
+        std::printf("  the stroke took                                   %6.0f ms\n", strokeMs);
         std::printf("  longest UI stall                                  %6.1f ms (goal < 16 ms)\n",
                     stall);
+        std::printf(
+            "  uploads queued by the page / most within 40 ms    %3zu / %d (goal at most 1)\n",
+            queued.size(), MostIn40Ms(queued));
         std::printf("  uploads received by the board                     %6zu\n", times.size());
-        std::printf("  most uploads starting within 40 ms                %6d    (goal at most 1)\n",
-                    MostIn40Ms(times));
+        std::printf("  most uploads the board began within 40 ms         %6d\n", MostIn40Ms(times));
         std::printf("  shortest time between two upload starts           %6.1f ms\n",
                     static_cast<double>(shortestGap) / 1000.0);
         std::fflush(stdout);

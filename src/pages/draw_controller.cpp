@@ -261,6 +261,7 @@ void CDrawController::RequestUpload() {
     if (elapsed >= spacing_) {
         sinceUpload_.start();
         page_->UploadFrame();
+        emit UploadQueued();
         return;
     }
     uploadTimer_.start(spacing_ - elapsed);
@@ -272,6 +273,7 @@ void CDrawController::OnUploadDue() {
         return;
     sinceUpload_.start();
     page_->UploadFrame();
+    emit UploadQueued();
 }
 
 }  // namespace qmx

@@ -61,6 +61,8 @@ public:
 signals:
     void ToolChanged(DrawTool tool);
     void BrightnessChanged(int pwm);
+    // A stroke queued an upload of the current frame.
+    void UploadQueued();
 
 private:
     struct Stroke {
