@@ -207,7 +207,6 @@ CDrawToolBar::CDrawToolBar(CDrawController* controller, QWidget* parent)
         brightness->addWidget(button);
         palette_.push_back(button);
     }
-    brightness->addStretch(1);
     perceived_ = new QCheckBox(tr("Perceived %"), this);
     perceived_->setToolTip(
         tr("Show and pick the brightness as perceived percent (gamma 2.2); "
@@ -215,7 +214,9 @@ CDrawToolBar::CDrawToolBar(CDrawController* controller, QWidget* parent)
     connect(perceived_, &QCheckBox::toggled, this, &CDrawToolBar::OnPerceivedToggled);
     connect(spin_, &QSpinBox::valueChanged, this, &CDrawToolBar::OnSpinChanged);
     connect(controller_, &CDrawController::BrightnessChanged, this, &CDrawToolBar::ShowBrightness);
-    tools->insertWidget(tools->count() - 1, perceived_);
+    brightness->addSpacing(6);
+    brightness->addWidget(perceived_);
+    brightness->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
