@@ -96,6 +96,11 @@ void CDrawController::SetOnionSkin(bool on) {
 
 void CDrawController::OnFrameShown() {
     const int frame = FrameStore().CurrentFrame();
+    // The stroke's own frame shown afresh means its content was replaced from elsewhere (an undo
+    // or redo): what the stroke drew is gone with it, so the stroke ends without an edit. Another
+    // frame shown ends it at the next pointer event, with its edit.
+    if (stroke_ && stroke_->frame == frame && stroke_->chipType == CurrentChipType())
+        stroke_.reset();
     if (!onionSkin_ || frame == 0) {
         if (grid_->HasUnderlay())
             grid_->SetUnderlay({});

@@ -96,6 +96,32 @@ TEST_F(DrawToolsTest, AToolChosenWhileAButtonIsHeldEndsTheStrokeAndSwallowsTheRe
     EXPECT_EQ(Stack().index(), steps + 2);
 }
 
+// An undo while the button is held puts back the frame before the last step: the stroke ends
+// there, adds no step of its own, and the rest of the drag draws nothing.
+TEST_F(DrawToolsTest, UndoDuringAStrokeEndsItWithoutAStep) {
+    Connect(1);
+    ShowFrame(0);
+    for (DrawTool tool : {DrawTool::Pencil, DrawTool::FilledRectangle}) {
+        Pwm().MoveUp();  // a step to undo: row 11 goes dark
+        const Values moved = FrameValues(0);
+        const int steps = Stack().index();
+        Choose(tool);
+        Drawing().SetBrightness(3);
+        QTest::mousePress(&PwmGrid(), Qt::LeftButton, {}, Centre({0, 0}));
+        QTest::mouseMove(&PwmGrid(), Centre({4, 0}));
+        Stack().undo();
+        const Values undone = FrameValues(0);
+        EXPECT_NE(undone, moved);
+        QTest::mouseMove(&PwmGrid(), Centre({8, 3}));
+        QTest::mouseRelease(&PwmGrid(), Qt::LeftButton, {}, Centre({8, 3}));
+        EXPECT_EQ(FrameValues(0), undone);
+        EXPECT_EQ(GridValues(), undone);
+        EXPECT_EQ(Stack().index(), steps - 1);
+        Stack().redo();
+        EXPECT_EQ(FrameValues(0), moved);
+    }
+}
+
 struct ToolCase {
     DrawTool tool;
     const char* name;
