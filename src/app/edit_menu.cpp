@@ -18,6 +18,7 @@
 #include "brightness_form.h"
 #include "c_header_export.h"
 #include "chip_table.h"
+#include "frame_actions.h"
 #include "frame_picture.h"
 #include "frame_range_dialog.h"
 #include "frame_store.h"
@@ -90,6 +91,15 @@ CEditMenu::CEditMenu(CMainForm* window) : QObject(window), window_(window) {
         toolActions_[tool] = action;
     }
     menu_->addSeparator();
+    frameActions_ = new CFrameActions(*history_, menu_, window->PwmPage()->FrameActionRow(), this);
+    QMenu* generate = menu_->addMenu(QStringLiteral("&Generate"));
+    for (GeneratorKind kind : {GeneratorKind::ScrollingText, GeneratorKind::Fade,
+                               GeneratorKind::Tween, GeneratorKind::Shift}) {
+        QAction* action = generate->addAction(CGeneratorDialog::Name(kind) + QStringLiteral("..."));
+        connect(action, &QAction::triggered, this, [this, kind] { Generate(kind); });
+        generateActions_[kind] = action;
+    }
+    menu_->addSeparator();
     clearAction_ = menu_->addAction(QStringLiteral("&Clear frames..."));
     fillAction_ = menu_->addAction(QStringLiteral("&Fill frames..."));
     connect(clearAction_, &QAction::triggered, this, &CEditMenu::ClearFrames);
@@ -133,6 +143,9 @@ void CEditMenu::UpdateState() {
     for (auto& [tool, action] : toolActions_)
         action->setEnabled(pwm);
     for (QAction* action : {clearAction_, fillAction_, importAction_})
+        action->setEnabled(pwm);
+    frameActions_->SetEnabled(pwm);
+    for (auto& [kind, action] : generateActions_)
         action->setEnabled(pwm);
 }
 
@@ -192,6 +205,19 @@ void CEditMenu::FillFrames() {
     for (int i = 0; i < dialog.Count(); ++i)
         values.insert(values.end(), frame.begin(), frame.end());
     history_->Apply(QStringLiteral("Fill frames"), dialog.From() - 1, std::move(values), current);
+}
+
+void CEditMenu::Generate(GeneratorKind kind) {
+    if (!PwmPageActive())
+        return;
+    const int current = FrameStore().CurrentFrame();
+    // The preview shows each frame for the display interval, as playback would.
+    const int interval = window_->PwmPage()->IntervalSpin()->value();
+    CGeneratorDialog dialog(kind, CurrentChipType(), current, (interval == 0 ? 64 : interval) * 30,
+                            window_);
+    if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted || dialog.Frames().empty())
+        return;
+    history_->Apply(CGeneratorDialog::Name(kind), current, dialog.Frames(), current);
 }
 
 void CEditMenu::ExportCHeader() {

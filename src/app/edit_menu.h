@@ -13,6 +13,7 @@
 #include <map>
 
 #include "frame_tools.h"
+#include "generator_dialog.h"
 
 class QAction;
 class QMenu;
@@ -20,6 +21,7 @@ class QMenu;
 namespace qmx {
 
 class CAbmHistory;
+class CFrameActions;
 class CFrameHistory;
 class CMainForm;
 struct PictureFrames;
@@ -44,6 +46,8 @@ public:
     QAction* ExportPicturesAction() const { return exportPicturesAction_; }
     QAction* ExportGifAction() const { return exportGifAction_; }
     QAction* ImportAction() const { return importAction_; }
+    CFrameActions& FrameActions() const { return *frameActions_; }
+    QAction* GenerateAction(GeneratorKind kind) const { return generateActions_.at(kind); }
 
     // The chip type changed: the history of another chip type is dropped.
     void OnChipChanged();
@@ -56,6 +60,8 @@ public:
     void ExportPictures();
     void ExportGif();
     void ImportImage();
+    // Runs a generator's dialog from the current frame on; Apply writes its frames as one step.
+    void Generate(GeneratorKind kind);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +90,8 @@ private:
     QAction* exportGifAction_ = nullptr;
     QAction* exportPicturesAction_ = nullptr;
     QAction* importAction_ = nullptr;
+    CFrameActions* frameActions_ = nullptr;
+    std::map<GeneratorKind, QAction*> generateActions_;
 };
 
 }  // namespace qmx

@@ -66,6 +66,27 @@ constexpr int NextPlaybackFrame(int index, int loopEnd) {
     return (index >= loopEnd - 1 || index >= FRAME_COUNT - 1) ? 0 : index + 1;
 }
 
+// One step of ping-pong playback: the frame shown next and the way playback then goes (+1 on,
+// -1 back).
+struct PlaybackStep {
+    int frame;
+    int direction;
+};
+
+// The frame ping-pong playback shows after `index`, going the way `direction` says (+1 or -1),
+// when it loops at `loopEnd`: it runs 0, 1, ..., loopEnd - 1 and turns there, back to 0, where
+// it turns again. A loop of one frame or none stays on 0; a frame the loop does not hold (the loop
+// end lowered or the frame moved beyond it) returns to 0 going on, as the loop order does. Never
+// past the last frame of the store.
+constexpr PlaybackStep NextPingPongFrame(int index, int loopEnd, int direction) {
+    const int last = (loopEnd < FRAME_COUNT ? loopEnd : FRAME_COUNT) - 1;
+    if (last <= 0 || index > last || index < 0)
+        return {0, 1};
+    if (direction >= 0)
+        return index >= last ? PlaybackStep{last - 1, -1} : PlaybackStep{index + 1, 1};
+    return index <= 0 ? PlaybackStep{1, 1} : PlaybackStep{index - 1, -1};
+}
+
 // Colour channel 0, 1 or 2: the byte (bits 0-7, 8-15, 16-23) of a colour word that holds a PWM
 // value. Process-wide; starts at 2, the channel the PWM page uses (the blue byte).
 int ColorChannel();

@@ -1,5 +1,6 @@
 #include "brightness_form.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "draw_toolbar.h"
 #include "eight_step_pwm.h"
 #include "frame_store.h"
+#include "frame_timeline.h"
 #include "led_setting_dialog.h"
 #include "pacing.h"
 #include "page_keys.h"
@@ -69,6 +71,10 @@ void CBrightnessForm::BuildControls() {
     connect(bar_, &CSearchBar::WM_SEARCHBAR_ONITEMCLICK, this,
             [this](int index, QPoint) { OnNavigation(index); });
 
+    timeline_ = new CFrameTimeline(this);
+    connect(timeline_, &CFrameTimeline::FrameActivated, this, &CBrightnessForm::GoToFrame);
+    frameActionRow_ = new QHBoxLayout;
+
     frameSlider_ = new QSlider(Qt::Horizontal, this);
     frameSlider_->setRange(0, LAST_FRAME);
     frameSlider_->setAccessibleName(tr("Frame"));
@@ -111,6 +117,11 @@ void CBrightnessForm::BuildControls() {
     loopEndSpin_ = new UpDownSpinBox(this);
     loopEndSpin_->setRange(0, LAST_FRAME);
     loopEndSpin_->setAccessibleName(tr("Loop at frame:"));
+    connect(loopEndSpin_, &QSpinBox::valueChanged, timeline_, &CFrameTimeline::SetLoopEnd);
+    orderBox_ = new QComboBox(this);
+    orderBox_->addItem(tr("Loop"));
+    orderBox_->addItem(tr("Ping-pong"));
+    orderBox_->setAccessibleName(tr("Playback order"));
 
     auto* timing = new QGridLayout;
     auto* intervalLabel = new QLabel(tr("Display Interval"), this);
@@ -122,6 +133,10 @@ void CBrightnessForm::BuildControls() {
     loopLabel->setBuddy(loopEndSpin_);
     timing->addWidget(loopLabel, 1, 0);
     timing->addWidget(loopEndSpin_, 1, 1);
+    auto* orderLabel = new QLabel(tr("Playback &order:"), this);
+    orderLabel->setBuddy(orderBox_);
+    timing->addWidget(orderLabel, 2, 0);
+    timing->addWidget(orderBox_, 2, 1, 1, 2);
 
     auto* side = new QVBoxLayout;
     side->addWidget(simple);
@@ -134,6 +149,8 @@ void CBrightnessForm::BuildControls() {
     editor->addWidget(new StaticEdge(grid_, this), 0, Qt::AlignLeft | Qt::AlignTop);
     editor->addWidget(bar_);
     editor->addWidget(frameSlider_);
+    editor->addWidget(timeline_);
+    editor->addLayout(frameActionRow_);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(editor);
@@ -196,10 +213,26 @@ void CBrightnessForm::StoreGridToFrame() {
                 static_cast<std::uint8_t>(ColorToValue(grid_->GetRow(r).GetCell(c).GetColor()));
         }
     }
+    timeline_->update();
     emit FrameStored();
 }
 
 void CBrightnessForm::ShowCurrentFrame(std::chrono::milliseconds leadPause) {
+    ShowFrameOnGrid();
+    UploadFrame(leadPause);
+}
+
+void CBrightnessForm::ShowPlaybackFrame(std::chrono::milliseconds leadPause) {
+    ShowFrameOnGrid();
+    if (!IsPreviewing())
+        UploadFrame(leadPause);
+}
+
+bool CBrightnessForm::IsPreviewing() const {
+    return playing_ && !Link().opened;
+}
+
+void CBrightnessForm::ShowFrameOnGrid() {
     const ChipInfo& chip = Chip(CurrentChipType());
     CFrameStore& store = FrameStore();
     auto frame = store.Frame(CurrentChipType(), store.CurrentFrame());
@@ -213,7 +246,9 @@ void CBrightnessForm::ShowCurrentFrame(std::chrono::milliseconds leadPause) {
     }
     grid_->update();
     emit FrameShown();
-    UploadFrame(leadPause);
+    // The strip repaints every time: the frame shown may have changed as well as the current one.
+    timeline_->SetCurrentFrame(store.CurrentFrame());
+    timeline_->update();
 }
 
 void CBrightnessForm::UpdateFrameLabel() {
@@ -386,10 +421,13 @@ void CBrightnessForm::SetNavigationEnabled(bool enabled) {
 }
 
 void CBrightnessForm::OnPlayStop() {
+    // Without a board, starting and stopping the preview send nothing either.
+    const bool preview = !Link().opened;
     if (playing_) {
         StopPlayback();
     } else {
         playing_ = true;
+        playDirection_ = 1;
         bar_->GetItem(ITEM_PLAY).SetBitmap(BAR_PICTURE_STOP);
         SetNavigationEnabled(false);
         const int n = intervalSpin_->value() == 0 ? 64 : intervalSpin_->value();
@@ -397,7 +435,9 @@ void CBrightnessForm::OnPlayStop() {
     }
     FrameStore().SetCurrentFrame(0);
     SetSliderQuietly(0);
-    ShowCurrentFrame();
+    ShowFrameOnGrid();
+    if (!preview)
+        UploadFrame();
     UpdateFrameLabel();
 }
 
@@ -431,11 +471,18 @@ void CBrightnessForm::OnLinkIdleForTick() {
 void CBrightnessForm::PlayNextFrame() {
     CFrameStore& store = FrameStore();
     const int loopEnd = loopEndSpin_->value();
-    const int next = NextPlaybackFrame(store.CurrentFrame(), loopEnd);
+    int next = 0;
+    if (orderBox_->currentIndex() == ORDER_PING_PONG) {
+        const PlaybackStep step = NextPingPongFrame(store.CurrentFrame(), loopEnd, playDirection_);
+        next = step.frame;
+        playDirection_ = step.direction;
+    } else {
+        next = NextPlaybackFrame(store.CurrentFrame(), loopEnd);
+    }
     store.SetCurrentFrame(next);
     SetSliderQuietly(next);
     UpdateFrameLabel();
-    ShowCurrentFrame(kSegmentPause);
+    ShowPlaybackFrame(kSegmentPause);
 }
 
 void CBrightnessForm::keyPressEvent(QKeyEvent* event) {

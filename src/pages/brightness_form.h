@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
+class QHBoxLayout;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -20,6 +22,7 @@ namespace qmx {
 class CColorGrid;
 class CDrawController;
 class CDrawToolBar;
+class CFrameTimeline;
 class CHUSBUtils;
 class CSearchBar;
 
@@ -38,6 +41,9 @@ public:
     static constexpr int ITEM_PASTE = 9;
     static constexpr int DEFAULT_INTERVAL = 6;
     static constexpr int LAST_FRAME = 399;
+    // Playback orders of the order box: on to the loop end and back to frame 0, or forth and back.
+    static constexpr int ORDER_LOOP = 0;
+    static constexpr int ORDER_PING_PONG = 1;
 
     explicit CBrightnessForm(QWidget* parent = nullptr);
 
@@ -87,6 +93,12 @@ public:
     // announced before it changes the frame, and ended once the frame holds the result.
     void BeginFrameEdit(const QString& name) { emit FrameEditStarting(name); }
     void EndFrameEdit() { emit FrameStored(); }
+    CFrameTimeline* Timeline() const { return timeline_; }
+    // The row beside the timeline where the window puts its frame actions.
+    QHBoxLayout* FrameActionRow() const { return frameActionRow_; }
+    QComboBox* PlaybackOrderBox() const { return orderBox_; }
+    // Playing while no board is attached: the frames are shown on the grid and nothing is sent.
+    bool IsPreviewing() const;
     CSearchBar* Bar() const { return bar_; }
     QSlider* FrameSlider() const { return frameSlider_; }
     QSpinBox* IntervalSpin() const { return intervalSpin_; }
@@ -127,6 +139,10 @@ private:
     void AfterMove();
     // One step of playback: the next frame made current, shown and uploaded.
     void PlayNextFrame();
+    // The current frame on the grid and the timeline, without an upload.
+    void ShowFrameOnGrid();
+    // Playback's own showing of the current frame: uploaded only while a board is attached.
+    void ShowPlaybackFrame(std::chrono::milliseconds leadPause);
     // A tick that found the link busy runs once the link is idle.
     void OnLinkIdleForTick();
     CHUSBUtils& Link() const;
@@ -136,6 +152,9 @@ private:
     CColorGrid* grid_ = nullptr;
     CDrawController* drawing_ = nullptr;
     CDrawToolBar* drawTools_ = nullptr;
+    CFrameTimeline* timeline_ = nullptr;
+    QHBoxLayout* frameActionRow_ = nullptr;
+    QComboBox* orderBox_ = nullptr;
     CSearchBar* bar_ = nullptr;
     QSlider* frameSlider_ = nullptr;
     QSpinBox* intervalSpin_ = nullptr;
@@ -148,6 +167,8 @@ private:
     std::chrono::milliseconds periodUnit_{30};
     bool playing_ = false;
     bool tickPending_ = false;
+    // The way ping-pong playback goes: +1 on, -1 back.
+    int playDirection_ = 1;
 };
 
 }  // namespace qmx

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -14,7 +16,10 @@
 #include "data_commands.h"
 #include "draw_controller.h"
 #include "drawing.h"
+#include "edit_menu.h"
+#include "frame_actions.h"
 #include "frame_store.h"
+#include "frame_timeline.h"
 #include "led_setting_dialog.h"
 #include "main_form.h"
 #include "scripted_user_prompts.h"
@@ -114,6 +119,37 @@ TEST_F(ToolAgainstVirtualBoard, DrawnLineReachesTheBoard) {
     ASSERT_EQ(reports.size(), static_cast<int>(commands.size()));
     for (std::size_t i = 0; i < commands.size(); ++i)
         EXPECT_EQ(reports[static_cast<int>(i)], RecordBytesOf(commands[i]));
+}
+
+TEST_F(ToolAgainstVirtualBoard, FrameInsertAndTimelineClickReachTheBoard) {
+    ASSERT_TRUE(StartBoard({"--arrangement", "5"}));
+    ShowAndConnect();
+    ASSERT_EQ(CurrentChipType(), 4);
+    auto frame0 = FrameStore().Frame(4, 0);
+    for (std::size_t i = 0; i < frame0.size(); ++i)
+        frame0[i] = static_cast<std::uint8_t>(i + 1);
+    const std::vector<std::string> pattern = BuildDataCommands(0x09);
+    // Each step's upload as the board records it, after the reports before it.
+    const auto expectUpload = [this](const std::vector<std::string>& texts, int before) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return RecordedReports().size() >= before + static_cast<int>(texts.size()); },
+            3000));
+        const QStringList reports = RecordedReports().mid(before);
+        ASSERT_EQ(reports.size(), static_cast<int>(texts.size()));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(reports[static_cast<int>(i)], RecordBytesOf(texts[i]));
+    };
+
+    int before = RecordedReports().size();
+    form->EditMenu()->FrameActions().Action(FrameSequenceOp::Insert)->trigger();
+    expectUpload(BuildDataCommands(0x09), before);  // the new dark frame 0
+    EXPECT_TRUE(std::ranges::all_of(FrameStore().Frame(4, 0), [](auto v) { return v == 0; }));
+
+    Settle();
+    before = RecordedReports().size();
+    CFrameTimeline* timeline = form->PwmPage()->Timeline();
+    QTest::mouseClick(timeline, Qt::LeftButton, {}, timeline->SlotRect(1).center());
+    expectUpload(pattern, before);  // the pattern, now frame 1
 }
 
 TEST_F(ToolAgainstVirtualBoard, ClosingTheWindowSendsDisconnect) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "frame_store.h"
 
@@ -125,6 +126,46 @@ TEST(Playback, LoopsBackAfterTheFrameBeforeTheLoopEnd) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NextPlaybackFrame(c.index, c.loopEnd), c.next)
+            << "index " << c.index << ", loop end " << c.loopEnd;
+    }
+}
+
+TEST(Playback, PingPongTurnsAtBothEndsOfTheLoop) {
+    // Frames shown by successive ticks from frame 0 going on.
+    struct Case {
+        int loopEnd;
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0}},
+        {1, {0, 0, 0}},
+        {2, {1, 0, 1, 0}},
+        {3, {1, 2, 1, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        PlaybackStep step{0, 1};
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            step = NextPingPongFrame(step.frame, c.loopEnd, step.direction);
+            EXPECT_EQ(step.frame, c.frames[i]) << "loop end " << c.loopEnd << ", tick " << i;
+        }
+    }
+}
+
+TEST(Playback, PingPongKeepsWithinTheLoopAndTheStore) {
+    struct Case {
+        int index, loopEnd, direction;
+        PlaybackStep next;
+    };
+    const Case cases[] = {
+        {398, 400, 1, {399, 1}},  {399, 400, 1, {398, -1}},  // turns at the store's last frame
+        {398, 399, 1, {397, -1}}, {1, 399, -1, {0, -1}},     // the default loop end
+        {0, 399, -1, {1, 1}},     {300, 10, 1, {0, 1}},      // beyond the loop end: back to 0
+        {300, 10, -1, {0, 1}},    {9, 10, -1, {8, -1}},     {5, 0, -1, {0, 1}}, {-3, 10, 1, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        const PlaybackStep next = NextPingPongFrame(c.index, c.loopEnd, c.direction);
+        EXPECT_EQ(next.frame, c.next.frame) << "index " << c.index << ", loop end " << c.loopEnd;
+        EXPECT_EQ(next.direction, c.next.direction)
             << "index " << c.index << ", loop end " << c.loopEnd;
     }
 }
