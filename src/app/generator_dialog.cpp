@@ -182,9 +182,11 @@ void CGeneratorDialog::Recompute() {
                    copy.begin() + static_cast<std::ptrdiff_t>(end * perFrame));
     preview_->SetFrames(frames_, shape_.rows, shape_.columns);
     if (written_ > 0) {
-        summary_->setText(tr("Writes Frame# %1 to Frame# %2 (%n frame(s)).", nullptr, written_)
-                              .arg(first + 1)
-                              .arg(first + written_));
+        summary_->setText(written_ == 1 ? tr("Writes Frame# %1.").arg(first + 1)
+                                        : tr("Writes Frame# %1 to Frame# %2 (%3 frames).")
+                                              .arg(first + 1)
+                                              .arg(first + written_)
+                                              .arg(written_));
     } else {
         summary_->setText(tr("Nothing to write with these options."));
     }

@@ -49,7 +49,7 @@ void CFramePreview::Restart() {
         timer_.start();
     else
         timer_.stop();
-    setAccessibleDescription(tr("%n frame(s)", nullptr, FrameCount()));
+    setAccessibleDescription(tr("%1 frames").arg(FrameCount()));
     update();
 }
 

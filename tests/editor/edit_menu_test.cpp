@@ -43,13 +43,28 @@ TEST_F(EditMenuTest, EditMenuSitsBetweenFileAndHelp) {
         if (!action->isSeparator())
             items << action->text();
     }
-    EXPECT_EQ(items,
-              QStringList({"&Undo", "&Redo", "Flip &left-right", "Flip &top-bottom", "&Invert",
-                           "R&otate 180 degrees", "Scroll &up (wrap around)",
-                           "Scroll &down (wrap around)", "Scroll l&eft (wrap around)",
-                           "Scroll &right (wrap around)", "&Clear frames...", "&Fill frames...",
-                           "Export as C &header...", "Export &pictures...",
-                           "Export as animated &GIF...", "Import i&mage..."}));
+    EXPECT_EQ(items, QStringList({"&Undo",
+                                  "&Redo",
+                                  "Flip &left-right",
+                                  "Flip &top-bottom",
+                                  "&Invert",
+                                  "R&otate 180 degrees",
+                                  "Scroll &up (wrap around)",
+                                  "Scroll &down (wrap around)",
+                                  "Scroll l&eft (wrap around)",
+                                  "Scroll &right (wrap around)",
+                                  "I&nsert frame",
+                                  "Duplic&ate frame",
+                                  "Dele&te frame",
+                                  "Mo&ve frame earlier",
+                                  "Move frame &later",
+                                  "&Generate",
+                                  "&Clear frames...",
+                                  "&Fill frames...",
+                                  "Export as C &header...",
+                                  "Export &pictures...",
+                                  "Export as animated &GIF...",
+                                  "Import i&mage..."}));
 }
 
 TEST_F(EditMenuTest, ToolsChangeTheCurrentFrameStoreShowAndUploadIt) {
