@@ -73,6 +73,8 @@ void CBrightnessForm::BuildControls() {
 
     timeline_ = new CFrameTimeline(this);
     connect(timeline_, &CFrameTimeline::FrameActivated, this, &CBrightnessForm::GoToFrame);
+    // Every edit of the page and of the drawing tools ends with FrameStored.
+    connect(this, &CBrightnessForm::FrameStored, timeline_, qOverload<>(&QWidget::update));
     frameActionRow_ = new QHBoxLayout;
 
     frameSlider_ = new QSlider(Qt::Horizontal, this);
@@ -213,7 +215,6 @@ void CBrightnessForm::StoreGridToFrame() {
                 static_cast<std::uint8_t>(ColorToValue(grid_->GetRow(r).GetCell(c).GetColor()));
         }
     }
-    timeline_->update();
     emit FrameStored();
 }
 
