@@ -103,6 +103,7 @@ void CFrameTimeline::UpdateDescription() {
 }
 
 void CFrameTimeline::UpdateScrollRange() {
+    rangeSlotWidth_ = SlotWidth();
     const int total = SlotWidth() * FRAME_COUNT;
     scrollBar_->setRange(0, std::max(0, total - width()));
     scrollBar_->setPageStep(std::max(1, width()));
@@ -128,6 +129,9 @@ void CFrameTimeline::resizeEvent(QResizeEvent* event) {
 }
 
 void CFrameTimeline::paintEvent(QPaintEvent* event) {
+    // The chip type in use changed since the last paint: its slots have another width.
+    if (rangeSlotWidth_ != SlotWidth())
+        ScrollIntoView(current_);
     QPainter painter(this);
     painter.setClipRect(event->rect().intersected(QRect(0, 0, width(), StripHeight())));
     painter.fillRect(rect(), palette().color(QPalette::Base));

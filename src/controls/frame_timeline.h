@@ -72,6 +72,8 @@ private:
 
     const CFrameStore* store_;
     int chipType_ = -1;
+    // The slot width the scroll range was set for; another chip type changes it.
+    int rangeSlotWidth_ = 0;
     int current_ = 0;
     int loopEnd_ = 399;
     QScrollBar* scrollBar_;

@@ -112,6 +112,16 @@ TEST_F(TimelineTest, CurrentFrameAndLoopEndAreMarked) {
     EXPECT_NE(PixelAt(image, timeline.SlotRect(1).left() + 3, 2), highlight);
 }
 
+TEST_F(TimelineTest, AnotherChipTypeGivesTheSlotsItsWidthAtTheNextPaint) {
+    timeline.SetCurrentFrame(399);
+    const int wide = timeline.SlotWidth();
+    timeline.SetChipType(1);  // 12 x 8
+    EXPECT_LT(timeline.SlotWidth(), wide);
+    (void)Grab(&timeline);
+    EXPECT_EQ(timeline.ScrollBar()->maximum(), timeline.SlotWidth() * 400 - timeline.width());
+    EXPECT_EQ(timeline.LastVisibleFrame(), 399);
+}
+
 TEST_F(TimelineTest, WheelAndScrollBarMoveTheViewNotTheCurrentFrame) {
     timeline.SetCurrentFrame(0);
     QWheelEvent wheel(QPointF(10, 10), timeline.mapToGlobal(QPointF(10, 10)), QPoint(),
