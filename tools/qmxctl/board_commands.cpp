@@ -78,11 +78,9 @@ std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
             continue;
         }
         if (arg == "--chip") {
-            parsed.chipType = qmx::ChipTypeFromModel(value);
-            if (parsed.chipType < 0) {
-                status = UnknownChipModel(value);
+            parsed.chipType = ParseChipOption(value, status);
+            if (parsed.chipType < 0)
                 return std::nullopt;
-            }
             continue;
         }
         const auto number = ParseNumber(value);

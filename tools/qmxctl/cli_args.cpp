@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "chip_table.h"
 #include "commands.h"
 
 namespace qmxctl {
@@ -30,6 +31,24 @@ std::optional<long> ParseNumber(const std::string& text) {
 
 int UnknownChipModel(const std::string& value) {
     return Usage("unknown chip model '" + value + "' (4034, 4048, 4052, 4065, 4021 or 4027)");
+}
+
+int ParseChipOption(const std::string& value, int& status) {
+    const int chipType = qmx::ChipTypeFromModel(value);
+    if (chipType < 0)
+        status = UnknownChipModel(value);
+    return chipType;
+}
+
+std::optional<int> ParseBoundedOption(const std::string& option, const std::string& value, int low,
+                                      int high, int& status) {
+    const auto n = ParseNumber(value);
+    if (!n || *n < low || *n > high) {
+        status = Usage(option + " must be " + std::to_string(low) + ".." + std::to_string(high) +
+                       ", not '" + value + "'");
+        return std::nullopt;
+    }
+    return static_cast<int>(*n);
 }
 
 }  // namespace qmxctl

@@ -15,4 +15,12 @@ std::optional<long> ParseNumber(const std::string& text);
 // The usage error for a --chip value that names no chip model.
 int UnknownChipModel(const std::string& value);
 
+// The chip type a --chip value names; -1, after the usage error (status set), when it names none.
+int ParseChipOption(const std::string& value, int& status);
+
+// A number option within low..high; nothing, after the usage error "OPTION must be LOW..HIGH, not
+// 'VALUE'" (status set), for anything else.
+std::optional<int> ParseBoundedOption(const std::string& option, const std::string& value, int low,
+                                      int high, int& status);
+
 }  // namespace qmxctl

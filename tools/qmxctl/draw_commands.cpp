@@ -12,6 +12,7 @@
 #include "drawing.h"
 #include "frame_store.h"
 #include "pattern_file.h"
+#include "table_io.h"
 
 namespace qmxctl {
 
@@ -72,18 +73,15 @@ std::optional<DrawArgs> ParseDrawArgs(const std::vector<std::string>& args, int&
             }
             const std::string& text = args[++i];
             if (arg == "--chip") {
-                parsed.chipType = qmx::ChipTypeFromModel(text);
-                if (parsed.chipType < 0) {
-                    status = UnknownChipModel(text);
+                parsed.chipType = ParseChipOption(text, status);
+                if (parsed.chipType < 0)
                     return std::nullopt;
-                }
             } else if (arg == "--frame") {
-                const auto frame = ParseNumber(text);
-                if (!frame || *frame < 0 || *frame >= qmx::FRAME_COUNT) {
-                    status = Usage("--frame must be 0..399, not '" + text + "'");
+                const auto frame =
+                    ParseBoundedOption("--frame", text, 0, qmx::FRAME_COUNT - 1, status);
+                if (!frame)
                     return std::nullopt;
-                }
-                parsed.frame = static_cast<int>(*frame);
+                parsed.frame = *frame;
             } else {
                 const auto brightness = ParseBrightness(arg, text, status);
                 if (!brightness)
@@ -170,26 +168,12 @@ int RunDraw(const std::vector<std::string>& args) {
     if (!op)
         return status;
     qmx::CFrameStore store;
-    const std::string& input = parsed->words[0];
-    if (input != "-") {
-        const qmx::PatternResult loaded = qmx::LoadPatternFile(input, store, parsed->chipType);
-        if (!loaded.ok()) {
-            std::cerr << loaded.message << "\n";
-            return kExitCheckFailed;
-        }
-    }
+    if (!LoadTable(parsed->words[0], store, parsed->chipType))
+        return kExitCheckFailed;
     const qmx::FrameShape shape = qmx::CFrameStore::Shape(parsed->chipType);
     qmx::ApplyDrawing({store.Frame(parsed->chipType, parsed->frame), shape.rows, shape.columns},
                       *op);
-    const qmx::PatternResult saved =
-        qmx::SavePatternFile(parsed->words[1], store, parsed->chipType);
-    if (!saved.ok()) {
-        std::cerr << saved.message << "\n";
-        return kExitCheckFailed;
-    }
-    if (!saved.note.empty())
-        std::cerr << "qmxctl: " << saved.note << "\n";
-    return kExitOk;
+    return SaveTable(parsed->words[1], store, parsed->chipType) ? kExitOk : kExitCheckFailed;
 }
 
 }  // namespace

@@ -30,17 +30,13 @@ struct ExportArgs {
     qmx::GifExportOptions gif;
 };
 
-// A number option within bounds; false (with status set) when it is not one.
+// A number option within bounds into result; false (with status set) when it is not one.
 bool ParseBounded(const std::string& option, const std::string& value, int low, int high,
                   int& result, int& status) {
-    const auto n = ParseNumber(value);
-    if (!n || *n < low || *n > high) {
-        status = Usage(option + " must be " + std::to_string(low) + ".." + std::to_string(high) +
-                       ", not '" + value + "'");
-        return false;
-    }
-    result = static_cast<int>(*n);
-    return true;
+    const auto n = ParseBoundedOption(option, value, low, high, status);
+    if (n)
+        result = *n;
+    return n.has_value();
 }
 
 std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, int& status) {
@@ -60,11 +56,9 @@ std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, 
             }
             const std::string& value = args[++i];
             if (arg == "--chip") {
-                parsed.chipType = qmx::ChipTypeFromModel(value);
-                if (parsed.chipType < 0) {
-                    status = UnknownChipModel(value);
+                parsed.chipType = ParseChipOption(value, status);
+                if (parsed.chipType < 0)
                     return std::nullopt;
-                }
             } else if (arg == "--frames") {
                 if (!ParseBounded(arg, value, 1, qmx::FRAME_COUNT, parsed.frames, status))
                     return std::nullopt;

@@ -36,18 +36,15 @@ std::optional<FramesArgs> ParseFramesArgs(const std::vector<std::string>& args, 
             }
             const std::string& text = args[++i];
             if (arg == "--chip") {
-                parsed.chipType = qmx::ChipTypeFromModel(text);
-                if (parsed.chipType < 0) {
-                    status = UnknownChipModel(text);
+                parsed.chipType = ParseChipOption(text, status);
+                if (parsed.chipType < 0)
                     return std::nullopt;
-                }
             } else if (arg == "--frame") {
-                const auto frame = ParseNumber(text);
-                if (!frame || *frame < 0 || *frame >= qmx::FRAME_COUNT) {
-                    status = Usage("--frame must be 0..399, not '" + text + "'");
+                const auto frame =
+                    ParseBoundedOption("--frame", text, 0, qmx::FRAME_COUNT - 1, status);
+                if (!frame)
                     return std::nullopt;
-                }
-                parsed.frame = static_cast<int>(*frame);
+                parsed.frame = *frame;
             } else {
                 // "+1" is how a user writes "one later".
                 const auto by = ParseNumber(text.starts_with('+') ? text.substr(1) : text);

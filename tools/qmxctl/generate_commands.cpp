@@ -83,9 +83,7 @@ bool SetOption(GenerateArgs& parsed, const std::string& option, const std::strin
                int& status) {
     std::optional<int> n;
     if (option == "--chip") {
-        parsed.chipType = qmx::ChipTypeFromModel(text);
-        if (parsed.chipType < 0)
-            status = UnknownChipModel(text);
+        parsed.chipType = ParseChipOption(text, status);
         return parsed.chipType >= 0;
     }
     if (option == "--text") {

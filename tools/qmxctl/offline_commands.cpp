@@ -15,6 +15,7 @@
 #include "data_commands.h"
 #include "frame_store.h"
 #include "pattern_file.h"
+#include "table_io.h"
 
 namespace qmxctl {
 
@@ -87,18 +88,15 @@ std::optional<PatternArgs> ParsePatternArgs(const std::vector<std::string>& args
             }
             const std::string& value = args[++i];
             if (arg == "--chip") {
-                parsed.chipType = qmx::ChipTypeFromModel(value);
-                if (parsed.chipType < 0) {
-                    status = UnknownChipModel(value);
+                parsed.chipType = ParseChipOption(value, status);
+                if (parsed.chipType < 0)
                     return std::nullopt;
-                }
             } else {
-                const auto frame = ParseNumber(value);
-                if (!frame || *frame < 0 || *frame >= qmx::FRAME_COUNT) {
-                    status = Usage("--frame must be 0..399, not '" + value + "'");
+                const auto frame =
+                    ParseBoundedOption("--frame", value, 0, qmx::FRAME_COUNT - 1, status);
+                if (!frame)
                     return std::nullopt;
-                }
-                parsed.frame = static_cast<int>(*frame);
+                parsed.frame = *frame;
             }
         } else if (arg.starts_with("--")) {
             status = Usage("unknown option '" + arg + "' for " + args[0]);
@@ -150,15 +148,7 @@ int RunNormalize(const std::vector<std::string>& args) {
     qmx::CFrameStore store;
     if (!LoadInto(store, parsed->files[0], parsed->chipType))
         return kExitCheckFailed;
-    const qmx::PatternResult saved =
-        qmx::SavePatternFile(parsed->files[1], store, parsed->chipType);
-    if (!saved.ok()) {
-        std::cerr << saved.message << "\n";
-        return kExitCheckFailed;
-    }
-    if (!saved.note.empty())
-        std::cerr << "qmxctl: " << saved.note << "\n";
-    return kExitOk;
+    return SaveTable(parsed->files[1], store, parsed->chipType) ? kExitOk : kExitCheckFailed;
 }
 
 }  // namespace
