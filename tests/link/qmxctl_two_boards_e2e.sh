@@ -5,28 +5,8 @@
 set -euo pipefail
 BOARD=$1
 QMXCTL=$2
-dir=$(mktemp -d)
-export QMX40XX_BOARD_DIR=$dir
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-start_board() {  # socket-file record-file options...
-  local socket=$1 record=$2
-  shift 2
-  "$BOARD" --headless --record "$record" "$@" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -S "$dir/$socket" ] && return 0
-    sleep 0.05
-  done
-  fail "virtual board $socket did not start"
-}
+# shellcheck source=../shell/virtual_boards.sh
+source "$(dirname "$0")/../shell/virtual_boards.sh"
 report() {  # bytes... -> the 65-byte report line as the record writes it
   local bytes=("00" "$@")
   while [ ${#bytes[@]} -lt 65 ]; do bytes+=("00"); done
