@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "board_paths.h"
+#include "brightness_form.h"
 #include "chusb_utils.h"
 #include "main_form.h"
 #include "user_prompts.h"
@@ -93,6 +94,9 @@ void CBoardMenu::Choose(const std::string& path) {
             return;
         }
     }
+    // The board left hears the end of what it was sent and the disconnect, nothing after.
+    if (auto* window = qobject_cast<CMainForm*>(parent()))
+        window->PwmPage()->StopPlayback();
     link_.SetBoardChoice(chosen != boards_.end() ? ChoiceFor(*chosen, boards_) : path);
     link_.Open();
     MarkInUse();

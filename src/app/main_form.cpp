@@ -520,12 +520,13 @@ void CMainForm::OnAbout() {
 }
 
 void CMainForm::closeEvent(QCloseEvent* event) {
+    // Playback stops first, so that nothing follows the disconnect.
+    pwmPage_->StopPlayback();
     if (Link().boardReady.load()) {
-        // Queued behind any upload still being written; the link lets its queue reach the board
-        // before the process ends.
+        // Queued behind the upload being written; the application lets the queue reach the
+        // board before the link stops.
         Link().SendCommand(BuildCommand(CMD_DISCONNECT, ""), true, true, true);
     }
-    pwmPage_->StopPlayback();
     event->accept();
 }
 

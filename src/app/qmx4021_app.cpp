@@ -1,6 +1,7 @@
 #include "qmx4021_app.h"
 
 #include <QApplication>
+#include <iostream>
 
 #include "chusb_utils.h"
 #include "main_form.h"
@@ -20,10 +21,12 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();
     link->SetBoardChoice(board);
-    link->SetBoardLockFolder(BoardLock::DefaultFolder());
+    link->SetBoardLockFolder(DefaultLockFolder());
     link->SetVendorId(0x0483);
     link->SetProductId(0x5750);
     link->SetVersionNumber(0x0200);
+    if (const auto status = RefuseAmbiguousChoice(*link, std::cerr))
+        return *status;
     if (!ClaimSingleInstance(*link))
         return 1;
     int status = 0;
@@ -32,7 +35,9 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
         window.show();
         status = QApplication::exec();
     }
-    link->Shutdown();
+    // What the window queued last (the disconnect at close) reaches the board first, within
+    // about two seconds.
+    link->Shutdown(std::chrono::seconds(2));
     return status;
 }
 

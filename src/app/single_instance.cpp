@@ -18,6 +18,24 @@ QString RefusalText(const std::vector<HeldBoard>& held) {
     return text;
 }
 
+std::optional<int> RefuseAmbiguousChoice(CHUSBUtils& link, std::ostream& err) {
+    const std::string& choice = link.BoardChoice();
+    if (choice.empty())
+        return std::nullopt;
+    std::vector<HidDeviceInfo> named;
+    for (const HidDeviceInfo& device : link.MatchingDevices()) {
+        if (IsChosenDevice(device, choice))
+            named.push_back(device);
+    }
+    if (named.size() < 2)
+        return std::nullopt;
+    err << "qmx40xx: more than one board matches '" << choice
+        << "'; choose one with --board PATH:\n";
+    for (const HidDeviceInfo& device : named)
+        err << "  " << device.path << " (" << BoardLabel(device) << ")\n";
+    return 2;
+}
+
 bool ClaimSingleInstance(CHUSBUtils& link) {
     std::vector<HeldBoard> held;
     bool usable = false;
@@ -26,8 +44,8 @@ bool ClaimSingleInstance(CHUSBUtils& link) {
             continue;
         if (const auto holder = link.HolderOf(device))
             held.push_back({BoardLabel(device), *holder});
-        else
-            usable = true;
+        else if (link.Reachable(device))
+            usable = true;  // a socket file left by a killed board is no board to use
     }
     if (usable || held.empty())
         return true;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct HeldBoard {
 // The refusal: kAlreadyRunningText when a copy of the tool holds one of the boards (else a line
 // saying the boards are in use), then one line per board naming the program and process holding it.
 QString RefusalText(const std::vector<HeldBoard>& held);
+
+// At start: a --board choice that names several present boards (one's name, another's serial)
+// is refused as qmxctl refuses it, with the list on err; the exit status, else nothing.
+std::optional<int> RefuseAmbiguousChoice(CHUSBUtils& link, std::ostream& err);
 
 // At start, with the link's identification, choice and lock folder set: true when this copy may
 // run (no board present yet, or a board it may use is free). Otherwise says so on standard error

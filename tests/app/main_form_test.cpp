@@ -136,12 +136,13 @@ TEST_F(AppTest, BoardSettingsSendTheirCommands) {
     Settle();
     form->CsxList()->setCurrentIndex(7);
     emit form->CsxList()->activated(7);
-    // The global current waits for the pending write itself.
+    // The global current waits for the pending write itself; a newer value takes the place of
+    // one still waiting, so the board ends on the slider's value.
     form->GccSlider()->setValue(128);
     form->GccSlider()->setValue(0);
     Settle();
     EXPECT_EQ(form->GccValue()->text(), "0");
-    EXPECT_EQ(WrittenTexts(), QStringList({"02 04", "03 07", "05 80", "05 00"}));
+    EXPECT_EQ(WrittenTexts(), QStringList({"02 04", "03 07", "05 00"}));
 }
 
 TEST_F(AppTest, GlobalCurrentIsSentOnEveryScrollNotification) {

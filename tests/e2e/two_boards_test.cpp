@@ -47,6 +47,16 @@ protected:
         return static_cast<int>(file.readAll().count('\n'));
     }
 
+    // The bytes of the last report a board's record holds.
+    static QByteArray LastReport(const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        const QByteArray& last = lines.last();
+        return last.mid(last.indexOf(' ') + 1);
+    }
+
     // The menu's entries as the user sees them, the checked one marked with '*'.
     QString MenuEntries() const {
         QStringList entries;
@@ -110,7 +120,9 @@ TEST_F(TwoBoards, TheBoardMenuSwitchesBoardsAndFollowsHotPlug) {
     EXPECT_EQ(CurrentChipType(), 4);  // the chip read from right
     EXPECT_EQ(MenuEntries(), "left (virtual) | *right (virtual)");
     EXPECT_TRUE(AllOffReached(RightRecord()));
-    EXPECT_EQ(Lines(LeftRecord()), leftBefore);
+    // The board left hears the disconnect, and nothing after it.
+    EXPECT_EQ(Lines(LeftRecord()), leftBefore + 1);
+    EXPECT_TRUE(LastReport(LeftRecord()).startsWith("00 01 00 00 "));
 
     // A third board arrives and the one not in use goes: the list follows, the choice stays.
     BoardProcess third;

@@ -95,45 +95,19 @@ TEST(BoardLockText, TheToolsOwnRefusalKeepsItsMessage) {
         std::vector<HeldBoard> held;
         QString text;
     } cases[] = {
-        {{{"left", {4242, "qmx40xx"}}},
+        {{{"left", {4242, "qmx40xx", {}}}},
          QString::fromLatin1(kAlreadyRunningText) +
              "\nThe board left is in use by qmx40xx (process 4242)."},
-        {{{"SN-1", {7, "qmxctl"}}, {"right", {8, "qmx40xx"}}},
+        {{{"SN-1", {7, "qmxctl", {}}}, {"right", {8, "qmx40xx", {}}}},
          QString::fromLatin1(kAlreadyRunningText) +
              "\nThe board SN-1 is in use by qmxctl (process 7).\nThe board right is in use by "
              "qmx40xx (process 8)."},
-        {{{"/dev/hidraw3", {9, ""}}},
+        {{{"/dev/hidraw3", {9, "", {}}}},
          "The board is in use by another program.\nThe board /dev/hidraw3 is in use by another "
          "program (process 9)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RefusalText(c.held), c.text);
-}
-
-TEST(BoardLockFile, TheLockOfAProgramThatDiedIsTakenOver) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(BoardLock::FileNameFor(kLeft));
-    QFile stale(path);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    // The lock file's content: process id, application name, host name.
-    stale.write("2147483600\nqmx40xx\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    stale.close();
-    BoardLock lock(kLeft, dir.path());
-    EXPECT_TRUE(lock.TryAcquire());
-    EXPECT_FALSE(lock.Refused());
-}
-
-TEST(BoardLockFile, NamesCarryNothingOfThePathAndNoWritableFolderKeepsNoBoardAway) {
-    for (const char* path : {"/dev/hidraw0", "virtual:/run/user/1000/qmx40xx/boards/../x.sock"}) {
-        const QString name = BoardLock::FileNameFor(path);
-        EXPECT_TRUE(name.contains(QRegularExpression("^qmx40xx-board-[0-9a-f]{16}\\.lock$")))
-            << name.toStdString();
-    }
-    EXPECT_NE(BoardLock::FileNameFor("/dev/hidraw0"), BoardLock::FileNameFor("/dev/hidraw1"));
-    BoardLock lock(kLeft, "/nonexistent-folder");
-    EXPECT_TRUE(lock.TryAcquire());
-    EXPECT_FALSE(lock.Refused());
-    EXPECT_FALSE(lock.Reason().isEmpty());
 }
 
 }  // namespace

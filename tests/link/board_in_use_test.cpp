@@ -103,7 +103,7 @@ TEST_F(BoardInUseTest, TheBoardInUseComingBackAtItsPathIsTakenAgain) {
     EXPECT_TRUE(Written(kSecond).empty());
 }
 
-TEST_F(BoardInUseTest, ChoosingAnotherBoardDropsTheOldQueueAndConnectsTheNewOne) {
+TEST_F(BoardInUseTest, ChoosingAnotherBoardEndsTheOldOneWithADisconnectAndConnectsTheNewOne) {
     AddBoard(kFirst);
     AddBoard(kSecond);
     link->Open();
@@ -127,12 +127,18 @@ TEST_F(BoardInUseTest, ChoosingAnotherBoardDropsTheOldQueueAndConnectsTheNewOne)
     link->SendCommand("0b 01", true, true, true);
     ASSERT_TRUE(link->WaitWhileBusy(1s));
 
-    // The held write may have ended on the first board; nothing queued behind it followed.
-    EXPECT_LE(Written(kFirst).size(), firstWrites + 1);
+    // The board left gets the write it had started and then the disconnect; what was queued
+    // for it behind that write is not sent anywhere.
+    const auto first = Written(kFirst);
+    EXPECT_EQ(Reports(first.begin() + static_cast<long>(firstWrites), first.end()),
+              (Reports{ReportOf({0x06, 0x00}), ReportOf({0x01, 0x00})}));
     const auto second = Written(kSecond);
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back(), ReportOf({0x0b, 0x01}));
     EXPECT_EQ(std::count(second.begin(), second.end(), ReportOf({0x06, 0x00})), 0);
+    EXPECT_EQ(std::count(second.begin(), second.end(), ReportOf({0x05, 0xff})), 0);
+    // The new board is probed only after the old one has heard its disconnect.
+    EXPECT_LT(fake->WriteTimes(kFirst).back(), fake->WriteTimes(kSecond).front());
 }
 
 }  // namespace

@@ -46,19 +46,39 @@ protected:
     std::size_t baseline = 0;
 };
 
-TEST_F(SendQueueTest, NewerUploadReplacesAQueuedOneAndCommandsKeepTheirPlace) {
+TEST_F(SendQueueTest, NewerUploadReplacesOnlyAQueuedOneThatNothingFollows) {
     HoldTheWriterOn("20 00");
     ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, Steps({"09 01", "09 02"}), true, true));
+    ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, Steps({"09 03", "09 04"}), true, true));
     ASSERT_TRUE(link->SendCommand("06 00", true, true, true));
     ASSERT_TRUE(link->SendSeries(SendJobKind::ModeTableUpload, Steps({"0b 01"}), true, true));
-    ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, Steps({"09 03", "09 04"}), true, true));
+    ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, Steps({"09 05", "09 06"}), true, true));
+    ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, Steps({"09 07", "09 08"}), true, true));
     ReleaseAndDrain();
 
-    // The first frame never started and is replaced; the command queued before the newer frame
-    // is still written before it, and the mode table is not touched by a frame.
+    // The first frame, last in the queue, gives way to the second; the second is followed by a
+    // command, so the third goes behind that command and both frames are written; the fourth
+    // replaces the third. The mode table is not touched by a frame.
     EXPECT_EQ(WrittenSinceSetUp(),
-              (Reports{ReportOf({0x20, 0x00}), ReportOf({0x06, 0x00}), ReportOf({0x0b, 0x01}),
-                       ReportOf({0x09, 0x03}), ReportOf({0x09, 0x04})}));
+              (Reports{ReportOf({0x20, 0x00}), ReportOf({0x09, 0x03}), ReportOf({0x09, 0x04}),
+                       ReportOf({0x06, 0x00}), ReportOf({0x0b, 0x01}), ReportOf({0x09, 0x07}),
+                       ReportOf({0x09, 0x08})}));
+}
+
+TEST_F(SendQueueTest, BurstOfSettingsEndsOnTheLastValueWithNothingRefused) {
+    HoldTheWriterOn("20 00");
+    for (int value = 1; value <= 120; ++value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "05 %02x", value);
+        // Sent as the global current and the audio gain send: with and without waiting.
+        ASSERT_TRUE(link->SendCommand(text, true, true, value % 2 == 0)) << value;
+        std::snprintf(text, sizeof text, "13 %02x", value);
+        ASSERT_TRUE(link->SendCommand(text, true, true, false)) << value;
+    }
+    ReleaseAndDrain();
+    EXPECT_EQ(WrittenSinceSetUp(),
+              (Reports{ReportOf({0x20, 0x00}), ReportOf({0x05, 120}), ReportOf({0x13, 120})}));
+    EXPECT_FALSE(Entries().contains("Another data was sending now, please try again later."));
 }
 
 TEST_F(SendQueueTest, StartedUploadEndsWholeBeforeTheNewerOne) {
@@ -146,16 +166,32 @@ TEST_F(SendQueueTest, SendIdleFollowsTheLastWriteOnce) {
     EXPECT_EQ(idle.count(), 1);
 }
 
-TEST_F(SendQueueTest, NewSearchDropsWhatWasQueuedForTheOldDevice) {
+TEST_F(SendQueueTest, SearchKeepsTheQueueOfTheBoardInUseAndDropsItOnceTheBoardHasGone) {
+    // Another device came or went: the board in use is found again, and the job being written
+    // and what is queued behind it reach it whole.
+    QSignalSpy idle(link.get(), &CHUSBUtils::SendIdle);
     HoldTheWriterOn("20 00");
     ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, Steps({"09 01", "09 02"}), true, true));
     ASSERT_TRUE(link->SendCommand("06 00", true, true, true));
     link->Open();
+    EXPECT_TRUE(link->writeBusy);
+    EXPECT_TRUE(link->boardReady);
+    ReleaseAndDrain();
+    EXPECT_EQ(WrittenSinceSetUp(), (Reports{ReportOf({0x20, 0x00}), ReportOf({0x09, 0x01}),
+                                            ReportOf({0x09, 0x02}), ReportOf({0x06, 0x00})}));
+
+    ASSERT_TRUE(WaitFor([&] { return idle.count() == 1; }));
+    idle.clear();
+
+    // The board in use goes: everything for it is dropped, busy clears and SendIdle comes once.
+    HoldTheWriterOn("21 00");
+    ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, Steps({"09 03", "09 04"}), true, true));
+    fake->RemoveDevice(kBoardPath);
+    link->Open();
     EXPECT_FALSE(link->writeBusy);
-    fake->HoldWrites(false);
-    ASSERT_TRUE(fake->WaitForWrites(baseline + 1, 2s));
+    ASSERT_TRUE(idle.wait(1000));
     QTest::qWait(50);
-    EXPECT_EQ(WrittenSinceSetUp(), Reports{ReportOf({0x20, 0x00})});
+    EXPECT_EQ(idle.count(), 1);
 }
 
 TEST_F(SendQueueTest, ScriptsStopAtTheFirstFailedWrite) {

@@ -201,10 +201,12 @@ bool ChooseBoard(BoardSession& session, const BoardArgs& parsed, int& status) {
     // The board's lock, held for the run, so that the tool does not take the board meanwhile; a
     // board another program holds is refused unless --force.
     const qmx::HidDeviceInfo& board = candidates.front();
-    auto lock = std::make_unique<qmx::BoardLock>(board.path);
-    if (!lock->TryAcquire()) {
-        std::cerr << "qmxctl: "
-                  << qmx::HeldBoardText(qmx::BoardLabel(board), lock->Holder()).toStdString()
+    auto lock = std::make_unique<qmx::BoardLock>(board);
+    if (const qmx::LockResult result = lock->TryAcquire(); result != qmx::LockResult::Taken) {
+        const QString text = result == qmx::LockResult::Held
+                                 ? qmx::HeldBoardText(qmx::BoardLabel(board), lock->Holder())
+                                 : qmx::LockFailedText(qmx::BoardLabel(board), lock->Reason());
+        std::cerr << "qmxctl: " << text.toStdString()
                   << (parsed.force ? " Used anyway (--force).\n"
                                    : " Use --force to send to it all the same.\n");
         if (!parsed.force) {

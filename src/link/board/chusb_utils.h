@@ -3,14 +3,23 @@
 // at a time, reads input reports on its own thread, probes the board with CMD_CONNECT until it
 // answers, and writes the log pane.
 //
+// It is a facade over parts that each own their state:
+//  - BoardChoicePolicy (board_choice.h): which present board a search may take;
+//  - BoardLock (board_lock.h): keeps other programs off the board in use;
+//  - BoardConnection (board_connection.h): the board taken, its write handle and its lock,
+//    shared with the jobs meant for it, so both go only after the writer has left the board;
+//  - LinkWriter and SendQueue (link_writer.h, send_queue.h): the ordered jobs, their states,
+//    the replace and coalesce rules, the pacing, the write time limit, and busy and idle;
+//  - LinkReader (link_reader.h): input reports, each tagged with the handle it came from;
+//  - UiRelay (relay_to_ui.h): the way from those threads to the UI thread.
+// This object holds what the UI thread decides: the board in use and its handle generation,
+// boardReady, the keep-alive probe and the log.
+//
 // Threads: the owner thread (the UI thread, where the link is created) runs Open, SendCommand,
 // the keep-alive timer, Log's pane updates and every signal. SendCommand and SendSeries never
-// wait: they check, log refusals, put the reports on an ordered, bounded send queue as one job and
-// return. The writer thread takes one job at a time and writes its reports one by one with the
-// pauses the job asks for (and the pre-write pause before each); the write-watch thread fails a
-// write that does not complete within the write time limit. The reader reaches the UI thread only
-// through posted calls it waits for, so the signals below are always emitted on the UI thread and
-// the reader waits until they are handled (connect receivers with the default connection type).
+// wait: they check, log refusals, queue one job and return. The reader reaches the UI thread only
+// through the relay and waits until its call has run, so the signals below are always emitted on
+// the UI thread (connect receivers with the default connection type).
 //
 // Typical use (main window):
 //   auto* link = CHUSBUtils::GetInstance();
@@ -27,25 +36,25 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "board_choice.h"
 #include "board_lock.h"
 #include "command_protocol.h"
 #include "hid_transport.h"
+#include "link_reader.h"
+#include "link_writer.h"
 #include "log_target.h"
+#include "relay_to_ui.h"
+#include "send_job.h"
 
 namespace qmx {
 
@@ -57,22 +66,6 @@ struct LinkOptions {
     std::chrono::milliseconds writeTimeLimit{1000};
     std::chrono::milliseconds readPollInterval{100};  // how often the reader looks for a new Open
 };
-
-// One report of a send job and the pauses around its write. The writer waits pauseBefore, then
-// the pre-write pause, writes, and waits pauseAfter before it takes the next report.
-struct SendStep {
-    std::string text;
-    std::chrono::milliseconds pauseBefore{0};
-    std::chrono::milliseconds pauseAfter{0};
-};
-
-// What a job carries. A queued upload that has not started is replaced by a newer upload of the
-// same kind (the newest frame wins); commands are never replaced. A started job always ends whole.
-enum class SendJobKind { Command, FrameUpload, ModeTableUpload };
-
-// Commands the send queue holds at most (besides one queued upload of each kind); a command
-// beyond it is refused as busy.
-inline constexpr std::size_t kSendQueueLimit = 64;
 
 // Logged after "Open to read fail." / "Open to write fail." when the user may not open the device.
 inline constexpr const char* kPermissionHint =
@@ -98,39 +91,46 @@ public:
     void SetLogTarget(std::shared_ptr<ILogTarget> target);
 
     // Identification of the board to look for (0x0483, 0x5750, 0x0200 for the evaluation board).
-    void SetVendorId(int vendorId) { vendorId_ = vendorId; }
-    void SetProductId(int productId) { productId_ = productId; }
-    void SetVersionNumber(int versionNumber) { versionNumber_ = versionNumber; }
+    void SetVendorId(int vendorId);
+    void SetProductId(int productId);
+    void SetVersionNumber(int versionNumber);
     // Restricts Open to the device that choice names (path, serial number or virtual board name);
-    // empty: the first device with the identification, as before.
-    void SetBoardChoice(std::string choice) { boardChoice_ = std::move(choice); }
-    const std::string& BoardChoice() const { return boardChoice_; }
+    // empty: the first device with the identification, as before. A choice that names several
+    // present boards takes none of them (the log lists them).
+    void SetBoardChoice(std::string choice) { choice_.SetChoice(std::move(choice)); }
+    const std::string& BoardChoice() const { return choice_.Choice(); }
     // With a folder, Open takes a board only when it gets the board's lock there (BoardLock) and
-    // holds it while the board is in use; a board another program holds is passed over with a
-    // line in the log. Empty (the default): no locks.
+    // holds it while the board is in use; a board another program holds, or whose lock cannot be
+    // made, is passed over with a line in the log. Empty (the default): no locks.
     void SetBoardLockFolder(QString folder) { lockFolder_ = std::move(folder); }
     // Who else holds the board's lock; nothing when it is free, in use here, or locks are off.
     std::optional<BoardHolder> HolderOf(const HidDeviceInfo& device) const;
 
     // Searches the present devices for the first one with the identification above and opens it
-    // for reading and for writing; handles of an earlier search are closed. While a board is in
-    // use, only that board is looked for: when it has gone, the search ends as an unplug and the
-    // other boards present then are passed over until they go away themselves or are chosen, so
-    // the link never moves to another board by itself. A board other than the one in use starts
-    // unanswered (boardReady clear), so it is probed and reports its chip. A device whose open
-    // finds nobody at the other end (ECONNREFUSED, ENOENT) is passed over. Never blocks: virtual
-    // boards are connected without waiting. Reports still queued for an earlier device are
-    // dropped. Logs "Device is ready
-    // to read." / "Open to read fail.", "Device is ready to write." / "Open to write fail." or "No
-    // device found."; sets opened and present; starts or stops the keep-alive probe and emits
-    // WM_HUSB_STATUSCHANGE (through UpdateKeepAlive).
+    // for reading and for writing. While a board is in use, only that board is looked for:
+    //  - found again with its handles working: they are kept, and so are the queue and the job
+    //    being written (another device came or went);
+    //  - gone (or found again with failed handles: it went and came back): what was queued for
+    //    it is dropped, the job being written ends before its next report, and the search ends
+    //    as an unplug; the other boards present then are passed over until they go away
+    //    themselves or are chosen, so the link never moves to another board by itself;
+    //  - another board chosen while the old one stays: the old board's queued jobs are dropped,
+    //    its running job ends whole and it gets CMD_DISCONNECT last (when it had answered),
+    //    before anything reaches the new board.
+    // A board other than the one in use starts unanswered (boardReady clear), so it is probed and
+    // reports its chip. A device whose open finds nobody at the other end (ECONNREFUSED, ENOENT)
+    // is passed over. Never blocks: virtual boards are connected without waiting. Logs "Device is
+    // ready to read." / "Open to read fail.", "Device is ready to write." / "Open to write fail."
+    // or "No device found."; sets opened and present; starts or stops the keep-alive probe and
+    // emits WM_HUSB_STATUSCHANGE (through UpdateKeepAlive).
     void Open();
 
     // Sends one command text (blank-separated two-digit hex tokens). Refusals are logged only when
-    // reportFailures is set; requireBoard refuses unless boardReady. Without waitIdle a command is
-    // refused as busy while another single command is queued or being written (an upload does not
-    // refuse it: the command is queued behind it, as the tool's uploads always ended before the
-    // next user action); with waitIdle, it is queued behind the pending writes in any case.
+    // reportFailures is set; requireBoard refuses unless boardReady. A command that sets a value
+    // (IsSettingCommand) is never refused as busy: it takes the place of a queued command of its
+    // code, so a burst ends on its last value. Without waitIdle any other command is refused as
+    // busy while another single command is queued or being written (an upload does not refuse
+    // it: the command is queued behind it); with waitIdle, it is queued behind the pending writes.
     // Returns at once: the writer thread pauses 5 ms (preWritePause) and writes; a write error
     // or time-out is logged ("Send data fail，error：" + errno) when reportFailures.
     // Returns true when the report was queued (callers may ignore it).
@@ -145,7 +145,8 @@ public:
 
     // Queues several reports as one job of the given kind, each checked as SendCommand with
     // waitIdle checks it (a refusal is logged once per report, and nothing is queued). Returns at
-    // once; true when the job was queued.
+    // once; true when the job was queued. A one-report Command job of a setting coalesces as
+    // SendCommand's does.
     bool SendSeries(SendJobKind kind, std::vector<SendStep> steps, bool reportFailures,
                     bool requireBoard);
 
@@ -171,22 +172,28 @@ public:
     // WM_HUSB_STATUSCHANGE. Runs on the UI thread (calls from elsewhere are carried there).
     void UpdateKeepAlive();
     // Stops the threads and closes the device; the link stays usable for reading its flags only.
-    // With a drain limit, first lets the queued reports reach the board for at most that long.
+    // With a drain limit, first lets the queued reports reach the board for at most that long;
+    // then drops what is still queued, lets the job being written end whole and stops.
     void Shutdown(std::chrono::milliseconds drainLimit = std::chrono::milliseconds(0));
 
     void SetBackend(std::shared_ptr<IHidBackend> backend);
     void SetKeepAlivePeriod(std::chrono::milliseconds period);
-    void SetPreWritePause(std::chrono::milliseconds pause) { preWritePauseMs_ = pause.count(); }
-    void SetWriteTimeLimit(std::chrono::milliseconds limit) { writeTimeLimitMs_ = limit.count(); }
+    void SetPreWritePause(std::chrono::milliseconds pause) { writer_.SetPreWritePause(pause); }
+    void SetWriteTimeLimit(std::chrono::milliseconds limit) { writer_.SetWriteTimeLimit(limit); }
     // When set, a write that fails or times out also drops the rest of its job and every queued
     // job (for scripts that stop at the first failure); off in the tool, where each report of an
     // upload is tried.
-    void SetAbandonOnFailure(bool abandon) { abandonOnFailure_ = abandon; }
+    void SetAbandonOnFailure(bool abandon) { writer_.SetAbandonOnFailure(abandon); }
+    // Sees every state change of every send job (tests).
+    void SetJobObserver(SendQueue::Observer observer) { writer_.SetObserver(std::move(observer)); }
 
     // Path of the last device examined by Open.
     const std::string& DevicePath() const { return devicePath_; }
     // The board Open found and opened last; nothing while none is present.
     const std::optional<HidDeviceInfo>& DeviceInUse() const { return deviceInUse_; }
+    // Whether somebody answers at the device's path: false for a socket file a killed virtual
+    // board left behind, or a device gone since it was listed.
+    bool Reachable(const HidDeviceInfo& device);
     // The present devices with the identification above, in the order Open searches them.
     std::vector<HidDeviceInfo> MatchingDevices();
     bool KeepAliveTimerRunning() const { return keepAliveTimer_.isActive(); }
@@ -211,98 +218,59 @@ signals:
     void SendIdle();
 
 private:
-    struct UiTask;
-    struct QueuedStep {
-        Report report{};
-        std::chrono::milliseconds pauseBefore{0};
-        std::chrono::milliseconds pauseAfter{0};
-    };
-    struct SendJob {
-        SendJobKind kind = SendJobKind::Command;
-        std::vector<QueuedStep> steps;
-        bool reportFailures = false;
-    };
-    struct WatchedWrite {
-        std::uint64_t id = 0;
-        std::chrono::steady_clock::time_point deadline;
-        bool reportFailures = false;
-        bool command = false;  // the write of a single command, not of an upload
-    };
-
-    bool Matches(const HidDeviceInfo& device) const;
-    // Whether Open may take device: the chosen one, else the board in use, else any board not
-    // passed over.
-    bool MayTake(const HidDeviceInfo& device, const std::string& inUse) const;
     bool CanSend(bool reportFailures, bool requireBoard, bool refuseWhenBusy);
-    // Puts a checked job on the queue; false (and the busy refusal) when the queue is full.
-    bool Enqueue(SendJob job);
-    // writeBusy from the queue and the pending write; emits SendIdle when it goes clear. lock
-    // holds mutex_.
-    void UpdateBusy(std::unique_lock<std::mutex>& lock);
-    // Waits for d unless the link stops first; lock holds mutex_. False when stopping.
-    bool PauseWriter(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds d);
-    // Writes one report of a job on handle and ends it (completion, failure or time-out).
-    void WriteStep(std::unique_lock<std::mutex>& lock, IHidHandle* handle, const Report& report,
-                   bool reportFailures, bool command);
-    // A single command is queued or being written: what makes a command that does not wait busy.
-    bool CommandPending();
+    // Queues a checked job for the board in use; logs the busy refusal when it is refused.
+    bool Admit(SendJob job);
+    // Open has found device to take; same: it is the board in use.
+    bool TakeBoard(const HidDeviceInfo& device, bool same, std::unique_ptr<BoardLock> lock,
+                   const std::vector<HidDeviceInfo>& devices);
+    // Makes connection the board in use with these handles, the reader's from now on.
+    void UseConnection(std::shared_ptr<BoardConnection> connection,
+                       std::unique_ptr<IHidHandle> read, std::unique_ptr<IHidHandle> write);
+    // The board in use is left: gone from present (its jobs dropped), or staying (farewell).
+    void LeaveBoardInUse(const std::vector<HidDeviceInfo>& devices);
+    void EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices, const std::string& inUse);
+    // Takes the board's lock; false (and a line in the log) when the board may not be used.
+    bool LockBoard(const HidDeviceInfo& device, std::unique_ptr<BoardLock>& lock);
     void OnKeepAliveTick();
     static QString FormatLogLine(const QString& text, bool withTime, bool newLine);
     void LogAndWait(const QString& text);
     void WriteLogEntry(const QString& line);
-    bool OnOwnerThread() const;
-    // Runs task on the UI thread; from another thread waits until it has run (or the link stops).
-    void RunOnOwnerThread(std::function<void()> task, bool wait);
-    Q_INVOKABLE void DrainUiTasks();
+    bool OnOwnerThread() const { return relay_.OnOwnerThread(); }
 
-    void ReaderLoop();
-    void WriterLoop();
-    void WatchLoop();
-    void HandleInput(const Report& input, int length);
-    // Debug mode: a message of another size than a report came in and was ignored.
+    // Reader thread.
+    void HandleInput(const Report& input, int length, std::uint64_t generation);
     void LogIgnoredInput(std::size_t length);
-    // Ends the watched write id (completion, failure or time-out); lock holds mutex_.
-    void FinishWrite(std::unique_lock<std::mutex>& lock, std::uint64_t id, int error);
+    void MarkReadFailed(std::uint64_t generation);
+    // Writer thread.
     void LogWriteFailure(int error);
 
     std::shared_ptr<IHidBackend> backend_;
-    std::atomic<long long> preWritePauseMs_;
-    std::atomic<long long> writeTimeLimitMs_;
-    std::chrono::milliseconds readPollInterval_;
+    BoardChoicePolicy choice_;
     int vendorId_ = 0;
     int productId_ = 0;
     int versionNumber_ = 0;
-    std::string boardChoice_;  // empty: any device with the identification
     std::string devicePath_;
     std::optional<HidDeviceInfo> deviceInUse_;
-    // Paths of boards present when the board in use went away; not taken unless chosen.
-    std::set<std::string> passedOver_;
     QString lockFolder_;
-    std::unique_ptr<BoardLock> heldLock_;  // the lock of the board in use
+    std::set<std::string> lockFailuresLogged_;  // boards whose lock could not be made, logged once
     QPointer<QObject> notifyWindow_;
     std::shared_ptr<ILogTarget> logTarget_;
     QTimer keepAliveTimer_;
     std::atomic<bool> writeHandleValid_{false};
+    std::atomic<bool> stopped_{false};
 
-    // Shared with the threads, guarded by mutex_.
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stopping_ = false;
-    std::unique_ptr<IHidHandle> nextReadHandle_;
-    std::unique_ptr<IHidHandle> nextWriteHandle_;
-    std::uint64_t handleGeneration_ = 0;  // bumped by every Open
-    std::deque<SendJob> sendQueue_;
-    bool jobRunning_ = false;  // the writer holds a job with reports still to write
-    SendJobKind runningKind_ = SendJobKind::Command;
-    bool jobAbandoned_ = false;  // the writer's job ends early (a failure, abandonOnFailure_)
-    std::atomic<bool> abandonOnFailure_{false};
-    std::optional<WatchedWrite> watchedWrite_;
-    std::uint64_t nextWriteId_ = 0;
-    std::deque<std::shared_ptr<UiTask>> uiTasks_;
+    // The board in use and the generation of its read handle; guarded by mutex_, which also
+    // makes the reader's "first answer of the current handle" and Open's change of board one
+    // step each.
+    mutable std::mutex mutex_;
+    std::shared_ptr<BoardConnection> current_;
+    std::uint64_t generation_ = 0;
+    bool readFailed_ = false;  // the current read handle failed or could not be opened
 
-    std::thread writer_;
-    std::thread watch_;
-    std::thread reader_;
+    UiRelay relay_;
+    LinkWriter writer_;
+    LinkReader reader_;
 };
 
 }  // namespace qmx

@@ -91,4 +91,18 @@ std::string DumpBytes(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+bool IsSettingCommand(std::uint8_t code) {
+    switch (code) {
+        case CMD_SWX_PULLDOWN:
+        case CMD_CSX_PULLDOWN:
+        case CMD_EVB_MODE:
+        case CMD_GLOBAL_CURRENT:
+        case CMD_AUDIO_GAIN:
+        case CMD_AUDIO_SAMPLE_TIME:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace qmx

@@ -60,6 +60,11 @@ Report FrameOutputReport(std::span<const std::uint8_t> bytes, bool* truncated = 
 // Reports shorter than three bytes are never a reply.
 std::optional<int> ParseConnectReply(std::span<const std::uint8_t> report);
 
+// True for the codes whose command sets one value on the board (pull-downs, board mode, global
+// current, audio gain and sample time): of several such commands in a row only the newest
+// matters to the board.
+bool IsSettingCommand(std::uint8_t code);
+
 // Dump form of the log: each byte as two upper-case hexadecimal digits followed by one blank.
 std::string DumpBytes(std::span<const std::uint8_t> bytes);
 

@@ -1,0 +1,54 @@
+// What the link's writer sends: jobs of one or more output reports with the pauses around their
+// writes, each meant for one board and in one of four states.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_protocol.h"
+
+namespace qmx {
+
+class BoardConnection;
+
+// One report of a send job and the pauses around its write. The writer waits pauseBefore, then
+// the pre-write pause, writes, and waits pauseAfter before it takes the next report.
+struct SendStep {
+    std::string text;
+    std::chrono::milliseconds pauseBefore{0};
+    std::chrono::milliseconds pauseAfter{0};
+};
+
+// What a job carries. A queued upload that has not started may be replaced by a newer upload of
+// the same kind (the newest frame wins); commands that set a value take a queued command of
+// their own code's place; other commands always go out in their order.
+enum class SendJobKind { Command, FrameUpload, ModeTableUpload };
+
+// Where a job stands. Queued jobs wait in order; the writer takes one at a time (Writing); a job
+// ends Finished (every report written or failed) or Dropped (its board went away or was left,
+// or the link stopped, before it was written whole).
+enum class JobState { Queued, Writing, Finished, Dropped };
+
+struct QueuedStep {
+    Report report{};
+    std::chrono::milliseconds pauseBefore{0};
+    std::chrono::milliseconds pauseAfter{0};
+};
+
+struct SendJob {
+    std::uint64_t id = 0;  // given by the queue
+    SendJobKind kind = SendJobKind::Command;
+    // The command code of a single command that sets one board value (global current, a
+    // pull-down, ...): a newer value of the same code takes this job's place while it waits.
+    std::optional<std::uint8_t> settingCode;
+    std::vector<QueuedStep> steps;
+    bool reportFailures = false;
+    std::shared_ptr<BoardConnection> board;  // the board the reports are meant for
+    JobState state = JobState::Queued;
+};
+
+}  // namespace qmx
