@@ -1,6 +1,7 @@
 // Several boards on one computer: the search keeps to the board in use, an unplug of that board
 // never moves the link to another one, and a board taken later is probed and reports its chip.
 #include <cerrno>
+#include <thread>
 
 #include "link_fixture.h"
 
@@ -139,6 +140,31 @@ TEST_F(BoardInUseTest, ChoosingAnotherBoardEndsTheOldOneWithADisconnectAndConnec
     EXPECT_EQ(std::count(second.begin(), second.end(), ReportOf({0x05, 0xff})), 0);
     // The new board is probed only after the old one has heard its disconnect.
     EXPECT_LT(fake->WriteTimes(kFirst).back(), fake->WriteTimes(kSecond).front());
+}
+
+TEST_F(BoardInUseTest, AnAnswerReadFromTheBoardJustLeftDoesNotMarkTheNewOneReady) {
+    AddBoard(kFirst);
+    AddBoard(kSecond);
+    link->Open();
+    // In debug mode the reader logs each report and waits for the pane before it acts on it,
+    // which holds the first board's answer between its read and its handling while this thread
+    // does not handle events.
+    link->traceEnabled = true;
+    Answer(2, kFirst);
+    for (int i = 0; i < 200 && fake->PendingInput(kFirst) > 0; ++i)
+        std::this_thread::sleep_for(5ms);  // no event handling here
+    ASSERT_EQ(fake->PendingInput(kFirst), 0u);
+    link->SetBoardChoice(kSecond);
+    link->Open();
+    QTest::qWait(100);
+
+    EXPECT_EQ(InUse(), kSecond);
+    EXPECT_FALSE(link->boardReady);
+    EXPECT_FALSE(received.contains("arrange 2"));
+    // The new board is asked who it is, and its own answer counts.
+    ASSERT_TRUE(WaitFor([&] { return Probed(kSecond); }));
+    ASSERT_TRUE(Connect(kSecond, 5));
+    ASSERT_TRUE(WaitFor([&] { return received.contains("arrange 5"); }));
 }
 
 }  // namespace
