@@ -1,7 +1,9 @@
 // Figures of the board link against a virtual board that takes one report per millisecond
 // (--report-delay 1, a full-speed USB interrupt endpoint):
-//  - wall time of a 4-segment frame upload through the real send path (wait idle, send, 5 ms),
-//    against its pacing floor of 4 x (5 ms before the write + 5 ms after the segment);
+//  - a 4-segment frame upload queued as the PWM page queues it (one job, 5 ms after each
+//    segment): the sender's time from queueing to idle against its pacing floor of
+//    4 x (5 ms before the write + 5 ms after the segment), and the upload as the board received
+//    it (its record's time stamps, first to last segment) against 3 x (5 + 5) ms;
 //  - CPU time of the process while connected and idle.
 // Usage: link_upload_bench [--uploads N] [--idle-seconds S] [--board PATH]
 #include <time.h>
@@ -99,14 +101,16 @@ int main(int argc, char** argv) {
     if (texts.size() != 4)
         return Fail("expected a series of four data commands");
 
+    // Each upload as the PWM page queues it: one job of four reports, 5 ms after each segment,
+    // timed from the queueing until the link is idle again.
     std::vector<double> times;
     const int warmup = 5;
     for (int n = 0; n < warmup + uploads; ++n) {
+        std::vector<qmx::SendStep> steps;
+        for (const std::string& text : texts)
+            steps.push_back({text, std::chrono::milliseconds(0), std::chrono::milliseconds(5)});
         const auto start = Clock::now();
-        for (const std::string& text : texts) {
-            link.SendCommand(text, true, true, true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        link.SendSeries(qmx::SendJobKind::FrameUpload, std::move(steps), true, true);
         link.WaitWhileBusy(std::chrono::seconds(5));
         if (n >= warmup)
             times.push_back(Ms(Clock::now() - start).count());
@@ -128,12 +132,46 @@ int main(int argc, char** argv) {
     if (!board.waitForFinished(3000))
         board.kill();
 
+    // The uploads as the board received them: its record stamps each report when the board
+    // takes it. Each upload must arrive whole (segments 01, 02, 03, ff in a row); its span runs
+    // from the first segment to the last, 3 x (5 ms after a segment + 5 ms before the next write)
+    // at the least.
     QFile recordFile(record);
     int received = 0;
+    int torn = 0;
+    std::vector<double> spans;
+    long long firstMicros = -1;
+    int nextSegment = 1;
     if (recordFile.open(QIODevice::ReadOnly)) {
-        while (!recordFile.readLine().isEmpty())
+        for (QByteArray line = recordFile.readLine(); !line.isEmpty();
+             line = recordFile.readLine()) {
             ++received;
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() != 66 || fields[2] != "09")
+                continue;
+            const int segment = fields[3].toInt(nullptr, 16);
+            const long long micros = fields[0].toLongLong();
+            if (segment == 1) {
+                torn += nextSegment != 1;
+                firstMicros = micros;
+                nextSegment = 2;
+            } else if (segment == 0xff) {
+                if (nextSegment == 4 && firstMicros >= 0)
+                    spans.push_back(static_cast<double>(micros - firstMicros) / 1000.0);
+                else
+                    ++torn;
+                nextSegment = 1;
+            } else if (segment == nextSegment) {
+                ++nextSegment;
+            } else {
+                ++torn;
+                nextSegment = 1;
+            }
+        }
     }
+    spans.erase(spans.begin(), spans.begin() + std::min<long>(warmup, spans.size()));
+    std::sort(spans.begin(), spans.end());
+    const double spanFloor = 3 * (5 + 5);
     const int expected = 1 + 4 * (warmup + uploads);
 
     std::printf("frame upload, 4 segments, board --report-delay 1, %d uploads:\n", uploads);
@@ -142,9 +180,19 @@ int main(int argc, char** argv) {
         times.front(), median, mean, p95, times.back());
     std::printf("  pacing floor 4 x (5+5) = %.0f ms; median/floor = %.3f (goal <= 1.10) %s\n",
                 floorMs, median / floorMs, median / floorMs <= 1.10 ? "ok" : "MISSED");
-    std::printf("  reports received by the board: %d of %d\n", received, expected);
+    std::printf("  reports received by the board: %d of %d, uploads torn: %d\n", received, expected,
+                torn);
+    if (!spans.empty()) {
+        const double spanMedian = spans[spans.size() / 2];
+        std::printf(
+            "  as the board received them: first to last segment min %.2f ms  median "
+            "%.2f ms  max %.2f ms;\n  span floor 3 x (5+5) = %.0f ms; median/floor = "
+            "%.3f (goal 1.00 to 1.10) %s\n",
+            spans.front(), spanMedian, spans.back(), spanFloor, spanMedian / spanFloor,
+            spanMedian / spanFloor >= 1.0 && spanMedian / spanFloor <= 1.10 ? "ok" : "MISSED");
+    }
     std::printf("idle, connected, %.1f s: CPU %.3f s = %.3f%% of one core (goal < 1%%) %s\n",
                 idleWall, idleCpu, 100.0 * idleCpu / idleWall,
                 100.0 * idleCpu / idleWall < 1.0 ? "ok" : "MISSED");
-    return received == expected ? 0 : 1;
+    return received == expected && torn == 0 ? 0 : 1;
 }
