@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,20 @@ int main(int argc, char** argv) {
         QTest::qWait(3000);
         pwm.OnPlayStop();
         Report("3 s of playback at interval 1:", beat.Stop());
+
+        // (g) A burst of 120 global current steps, a key every 5 ms: each step is a command
+        // with a 20 ms lead pause, and a step still waiting takes the newer value.
+        QSlider* gcc = form->GccSlider();
+        gcc->setValue(0);
+        link->WaitWhileBusy(std::chrono::seconds(2));
+        gcc->setFocus();
+        beat.Start();
+        for (int i = 0; i < 120; ++i) {
+            QTest::keyClick(gcc, Qt::Key_Right);
+            QTest::qWait(5);
+        }
+        QTest::qWait(500);
+        Report("120 global current steps, one every 5 ms:", beat.Stop());
 
         // (f) The board's process stopped; 20 hot-plug events, each a search.
         fast.Stop();
