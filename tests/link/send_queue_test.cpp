@@ -101,14 +101,17 @@ TEST_F(SendQueueTest, PausesOfTheJobAndBeforeEachWriteAreKept) {
     steps[0].pauseBefore = 20ms;
     const auto queued = std::chrono::steady_clock::now();
     ASSERT_TRUE(link->SendSeries(SendJobKind::FrameUpload, steps, true, true));
+    // Queued at once behind the upload: it must still keep the upload's last pause.
+    ASSERT_TRUE(link->SendCommand("06 00", true, true, true));
     ASSERT_TRUE(link->WaitWhileBusy(2s));
 
     const auto times = fake->WriteTimes(kBoardPath);
-    ASSERT_GE(times.size(), 3u);
-    const auto last = times.end() - 3;
+    ASSERT_GE(times.size(), 4u);
+    const auto last = times.end() - 4;
     EXPECT_GE(last[0] - queued, 30ms);   // lead pause + pre-write pause
     EXPECT_GE(last[1] - last[0], 25ms);  // pause after + pre-write pause
     EXPECT_GE(last[2] - last[1], 25ms);
+    EXPECT_GE(last[3] - last[2], 25ms);  // the last segment's pause before the next job
 }
 
 TEST_F(SendQueueTest, SenderReturnsAtOnceWhileTheBoardHoldsAWrite) {
