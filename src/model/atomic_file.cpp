@@ -13,7 +13,18 @@
 #include <system_error>
 #include <utility>
 
+#include "atomic_file_calls.h"
+
 namespace qmx {
+
+namespace detail {
+
+SaveCalls& CurrentSaveCalls() {
+    static SaveCalls calls{::fsync, ::rename};
+    return calls;
+}
+
+}  // namespace detail
 
 namespace fs = std::filesystem;
 
@@ -130,7 +141,7 @@ SaveResult WriteInPlace(const SaveTarget& target, std::string_view data) {
         ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) {
         error = errno;
     }
-    if (error == 0 && ::fsync(fd) != 0)
+    if (error == 0 && detail::CurrentSaveCalls().fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -288,7 +299,7 @@ bool PendingFile::Sync(std::string& error) {
         error = ErrnoText(EBADF);
         return false;
     }
-    if (::fsync(fd_) != 0) {
+    if (detail::CurrentSaveCalls().fsync(fd_) != 0) {
         error = ErrnoText(errno);
         return false;
     }
@@ -309,7 +320,7 @@ bool PendingFile::Commit(std::string& error) {
         }
     }
     if (::fchmod(fd_, static_cast<mode_t>(target_.mode)) != 0 ||
-        ::rename(temporary_.c_str(), target_.file.c_str()) != 0) {
+        detail::CurrentSaveCalls().rename(temporary_.c_str(), target_.file.c_str()) != 0) {
         error = ErrnoText(errno);
         return false;
     }

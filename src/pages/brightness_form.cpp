@@ -26,6 +26,7 @@
 #include "led_setting_dialog.h"
 #include "pacing.h"
 #include "page_keys.h"
+#include "playback_controller.h"
 #include "search_bar.h"
 #include "static_edge.h"
 #include "updown_spin_box.h"
@@ -46,9 +47,11 @@ CBrightnessForm::CBrightnessForm(QWidget* parent) : QWidget(parent) {
     BuildControls();
     SetupBar();
     ResetLoopEnd();
-    // Frames follow each other at the interval, not within the 5 % slack of a coarse timer.
-    playTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&playTimer_, &QTimer::timeout, this, &CBrightnessForm::OnTick);
+}
+
+void CBrightnessForm::SetLink(CHUSBUtils* link) {
+    link_ = link;
+    playback_->SetLink(link);
 }
 
 CHUSBUtils& CBrightnessForm::Link() const {
@@ -124,6 +127,17 @@ void CBrightnessForm::BuildControls() {
     orderBox_->addItem(tr("Loop"));
     orderBox_->addItem(tr("Ping-pong"));
     orderBox_->setAccessibleName(tr("Playback order"));
+
+    playback_ = new CPlaybackController(this);
+    playback_->SetLoopEnd(loopEndSpin_->value());
+    connect(loopEndSpin_, &QSpinBox::valueChanged, playback_, &CPlaybackController::SetLoopEnd);
+    connect(orderBox_, &QComboBox::currentIndexChanged, playback_, [this](int index) {
+        playback_->SetOrder(index == ORDER_PING_PONG ? PlaybackOrder::PingPong
+                                                     : PlaybackOrder::Loop);
+    });
+    connect(playback_, &CPlaybackController::PlayingChanged, this,
+            &CBrightnessForm::OnPlayingChanged);
+    connect(playback_, &CPlaybackController::FrameDue, this, &CBrightnessForm::ShowPlaybackFrame);
 
     auto* timing = new QGridLayout;
     auto* intervalLabel = new QLabel(tr("Display Interval"), this);
@@ -223,14 +237,13 @@ void CBrightnessForm::ShowCurrentFrame(std::chrono::milliseconds leadPause) {
     UploadFrame(leadPause);
 }
 
-void CBrightnessForm::ShowPlaybackFrame(std::chrono::milliseconds leadPause) {
+void CBrightnessForm::ShowPlaybackFrame(int frame, std::chrono::milliseconds leadPause,
+                                        bool upload) {
+    SetSliderQuietly(frame);
+    UpdateFrameLabel();
     ShowFrameOnGrid();
-    if (!IsPreviewing())
+    if (upload)
         UploadFrame(leadPause);
-}
-
-bool CBrightnessForm::IsPreviewing() const {
-    return playing_ && !Link().opened;
 }
 
 void CBrightnessForm::ShowFrameOnGrid() {
@@ -421,69 +434,37 @@ void CBrightnessForm::SetNavigationEnabled(bool enabled) {
     bar_->update();
 }
 
+void CBrightnessForm::OnPlayingChanged(bool playing) {
+    bar_->GetItem(ITEM_PLAY).SetBitmap(playing ? BAR_PICTURE_STOP : BAR_PICTURE_PLAY);
+    SetNavigationEnabled(!playing);
+}
+
 void CBrightnessForm::OnPlayStop() {
-    // Without a board, starting and stopping the preview send nothing either.
-    const bool preview = !Link().opened;
-    if (playing_) {
-        StopPlayback();
-    } else {
-        playing_ = true;
-        playDirection_ = 1;
-        bar_->GetItem(ITEM_PLAY).SetBitmap(BAR_PICTURE_STOP);
-        SetNavigationEnabled(false);
-        const int n = intervalSpin_->value() == 0 ? 64 : intervalSpin_->value();
-        playTimer_.start(static_cast<int>(n * periodUnit_.count()));
-    }
-    FrameStore().SetCurrentFrame(0);
-    SetSliderQuietly(0);
-    ShowFrameOnGrid();
-    if (!preview)
-        UploadFrame();
-    UpdateFrameLabel();
+    playback_->PlayStop(intervalSpin_->value());
 }
 
 void CBrightnessForm::StopPlayback() {
-    playing_ = false;
-    playTimer_.stop();
-    bar_->GetItem(ITEM_PLAY).SetBitmap(BAR_PICTURE_PLAY);
-    SetNavigationEnabled(true);
+    playback_->Stop();
 }
 
 void CBrightnessForm::OnTick() {
-    // Frames follow each other whole: while the link still writes, the tick waits for it to go
-    // idle (one tick at most is kept), as a sender that waited for the link would.
-    if (tickPending_)
-        return;
-    if (Link().writeBusy) {
-        tickPending_ = true;
-        connect(&Link(), &CHUSBUtils::SendIdle, this, &CBrightnessForm::OnLinkIdleForTick,
-                Qt::SingleShotConnection);
-        return;
-    }
-    PlayNextFrame();
+    playback_->OnTick();
 }
 
-void CBrightnessForm::OnLinkIdleForTick() {
-    tickPending_ = false;
-    if (playing_)
-        PlayNextFrame();
+bool CBrightnessForm::IsPlaying() const {
+    return playback_->IsPlaying();
 }
 
-void CBrightnessForm::PlayNextFrame() {
-    CFrameStore& store = FrameStore();
-    const int loopEnd = loopEndSpin_->value();
-    int next = 0;
-    if (orderBox_->currentIndex() == ORDER_PING_PONG) {
-        const PlaybackStep step = NextPingPongFrame(store.CurrentFrame(), loopEnd, playDirection_);
-        next = step.frame;
-        playDirection_ = step.direction;
-    } else {
-        next = NextPlaybackFrame(store.CurrentFrame(), loopEnd);
-    }
-    store.SetCurrentFrame(next);
-    SetSliderQuietly(next);
-    UpdateFrameLabel();
-    ShowPlaybackFrame(kSegmentPause);
+bool CBrightnessForm::IsPreviewing() const {
+    return playback_->IsPreviewing();
+}
+
+void CBrightnessForm::SetPeriodUnit(std::chrono::milliseconds unit) {
+    playback_->SetPeriodUnit(unit);
+}
+
+int CBrightnessForm::PlaybackPeriodMs() const {
+    return playback_->PeriodMs();
 }
 
 void CBrightnessForm::keyPressEvent(QKeyEvent* event) {

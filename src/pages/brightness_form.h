@@ -1,11 +1,11 @@
 // The PWM page: shows the current frame of the frame store on the LED grid, lets the user give
 // selected LEDs a PWM value, switch all LEDs on or off, shift the pattern by one row or column,
 // step through the 400 frames, copy a frame onto another and play the frames in a loop. After
-// every change of the pattern or of the current frame it uploads the frame to the board.
+// every change of the pattern or of the current frame it uploads the frame to the board. The page
+// builds and shows; the drawing tools and playback each have their own controller.
 #pragma once
 
 #include <QPoint>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <string>
@@ -24,6 +24,7 @@ class CDrawController;
 class CDrawToolBar;
 class CFrameTimeline;
 class CHUSBUtils;
+class CPlaybackController;
 class CSearchBar;
 
 class CBrightnessForm : public QWidget {
@@ -50,7 +51,7 @@ public:
     // The main window that hosts the page.
     void SetMainWindow(QWidget* window) { mainWindow_ = window; }
     // The link the page sends through (the process-wide one unless a test gives another).
-    void SetLink(CHUSBUtils* link) { link_ = link; }
+    void SetLink(CHUSBUtils* link);
 
     // Rebuilds the grid with the chip's matrix; every cell goes dark.
     void SetGridSize(int rows, int columns);
@@ -71,7 +72,7 @@ public:
     void MoveRight();
     // Stops a running playback without moving the frame or uploading.
     void StopPlayback();
-    bool IsPlaying() const { return playing_; }
+    bool IsPlaying() const;
 
     // Makes a frame the current one, moves the slider and label quietly, shows and uploads it.
     void GoToFrame(int frame) { Refresh(frame); }
@@ -82,8 +83,10 @@ public:
     void UpdateFrameLabel();
 
     // Playback period unit (30 ms); tests shorten it.
-    void SetPeriodUnit(std::chrono::milliseconds unit) { periodUnit_ = unit; }
-    int PlaybackPeriodMs() const { return playTimer_.interval(); }
+    void SetPeriodUnit(std::chrono::milliseconds unit);
+    int PlaybackPeriodMs() const;
+    // Playback's timing and order.
+    CPlaybackController* Playback() const { return playback_; }
 
     CColorGrid* Grid() const { return grid_; }
     // The drawing tools above the grid and what they draw with.
@@ -137,20 +140,18 @@ private:
     // Shifts the cell colours by one row or column (steps -1, 0 or 1).
     void ShiftGrid(int rowStep, int columnStep, const QString& editName);
     void AfterMove();
-    // One step of playback: the next frame made current, shown and uploaded.
-    void PlayNextFrame();
     // The current frame on the grid and the timeline, without an upload.
     void ShowFrameOnGrid();
-    // Playback's own showing of the current frame: uploaded only while a board is attached.
-    void ShowPlaybackFrame(std::chrono::milliseconds leadPause);
-    // A tick that found the link busy runs once the link is idle.
-    void OnLinkIdleForTick();
+    // A frame playback made current: slider, label and grid follow; sent when upload is set.
+    void ShowPlaybackFrame(int frame, std::chrono::milliseconds leadPause, bool upload);
+    void OnPlayingChanged(bool playing);
     CHUSBUtils& Link() const;
 
     QWidget* mainWindow_ = nullptr;
     CHUSBUtils* link_ = nullptr;
     CColorGrid* grid_ = nullptr;
     CDrawController* drawing_ = nullptr;
+    CPlaybackController* playback_ = nullptr;
     CDrawToolBar* drawTools_ = nullptr;
     CFrameTimeline* timeline_ = nullptr;
     QHBoxLayout* frameActionRow_ = nullptr;
@@ -162,13 +163,6 @@ private:
     QPushButton* allOnButton_ = nullptr;
     QPushButton* allOffButton_ = nullptr;
     QPushButton* resetButton_ = nullptr;
-
-    QTimer playTimer_;
-    std::chrono::milliseconds periodUnit_{30};
-    bool playing_ = false;
-    bool tickPending_ = false;
-    // The way ping-pong playback goes: +1 on, -1 back.
-    int playDirection_ = 1;
 };
 
 }  // namespace qmx

@@ -1,8 +1,11 @@
 #include <QComboBox>
 #include <QSpinBox>
+#include <algorithm>
 #include <vector>
 
 #include "app_fixture.h"
+#include "data_commands.h"
+#include "hotplug_monitor.h"
 
 namespace qmx::test {
 namespace {
@@ -60,6 +63,73 @@ TEST_F(AppTest, WithoutABoardPlayAnimatesTheGridAndSendsNothing) {
     Settle();
     EXPECT_TRUE(fake->Written(kBoardPath).empty());
     EXPECT_EQ(LogEntries().size(), logLines) << LogEntries().join(" | ").toStdString();
+}
+
+// The first value of every frame upload among the written texts, in hexadecimal.
+QStringList UploadedFirstValues(const QStringList& written) {
+    QStringList firsts;
+    for (const QString& text : written) {
+        if (text.startsWith(QStringLiteral("09 01 ")))
+            firsts << text.section(QLatin1Char(' '), 2, 2);
+    }
+    return firsts;
+}
+
+TEST_F(AppTest, TicksWhileTheLinkWritesWaitForItAndOneIsKept) {
+    Connect(1);
+    // Every LED of frame f holds 0x10 + f, so an upload tells which frame it carries.
+    for (int f = 0; f < 4; ++f)
+        std::ranges::fill(FrameStore().Frame(0, f), static_cast<std::uint8_t>(0x10 + f));
+    Pwm().SetPeriodUnit(std::chrono::seconds(10));  // the test ticks by hand
+    fake->HoldWrites(true);
+    Pwm().OnPlayStop();  // frame 0 goes out, and its first report is held
+    ASSERT_TRUE(fake->WaitForWriteStarted(2s));
+    for (int i = 0; i < 3; ++i) {
+        Pwm().OnTick();
+        EXPECT_EQ(FrameStore().CurrentFrame(), 0) << "tick " << i << " overtook the link";
+    }
+    fake->HoldWrites(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameStore().CurrentFrame() == 1; }, 2000));
+    Settle();
+    // The three ticks while the link wrote made one step, and both frames went out whole.
+    EXPECT_EQ(FrameStore().CurrentFrame(), 1);
+    EXPECT_EQ(UploadedFirstValues(WrittenTexts()), (QStringList{"10", "11"}));
+    EXPECT_EQ(WrittenTexts().size(), 2 * BuildDataCommands(CMD_PWM_FRAME_DATA).size());
+    Pwm().OnPlayStop();
+}
+
+TEST_F(AppTest, BoardGoneWhileATickWaitsLeavesPlayWithoutABoardAnimating) {
+    Connect(1);
+    Pwm().SetPeriodUnit(std::chrono::seconds(10));  // the test ticks by hand
+    fake->HoldWrites(true);
+    Pwm().OnPlayStop();
+    ASSERT_TRUE(fake->WaitForWriteStarted(2s));
+    Pwm().OnTick();  // waits for the link
+    // The board is killed while its upload is being written: the link drops what it had.
+    fake->RemoveDevice(kBoardPath);
+    form->Hotplug()->InjectRemoval();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status() == ConnectStatus::NoDevice; }, 2000));
+    const std::size_t written = fake->Written(kBoardPath).size();
+    // The playback still running goes on as a preview.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Pwm().OnTick();
+            return FrameStore().CurrentFrame() >= 2;
+        },
+        2000));
+    EXPECT_TRUE(Pwm().IsPreviewing());
+    Pwm().OnPlayStop();
+
+    // Play again without a board: the timer drives the preview.
+    Pwm().SetPeriodUnit(2ms);
+    FrameStore().Frame(0, 1)[0] = 77;
+    Pwm().OnPlayStop();
+    EXPECT_TRUE(Pwm().IsPreviewing());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return FrameStore().CurrentFrame() == 1 && PwmValue(0, 0) == 77; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameStore().CurrentFrame() >= 3; }, 3000));
+    Pwm().OnPlayStop();
+    EXPECT_EQ(fake->Written(kBoardPath).size(), written);
 }
 
 }  // namespace

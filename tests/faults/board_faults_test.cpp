@@ -132,7 +132,15 @@ TEST_F(BoardFaults, SlowBoardDuringFastPlaybackKeepsFramesInOrder) {
     const long grown = ResidentKiB() - settled;
     form->PwmPage()->OnPlayStop();
     link->WaitWhileBusy(2s);
-    QTest::qWait(300);
+    // The board takes its reports slower than the link hands them over: it is done once it has
+    // taken the last segment of the stop's frame 0.
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto record = Record();
+            return !record.empty() && record.back().bytes[1] == 0x09 &&
+                   record.back().bytes[2] == 0xff && record.back().bytes[3] == 0;
+        },
+        3000 * kSlowdown);
     std::printf("slow board playback: longest UI stall %lld ms, memory growth %ld KiB\n",
                 static_cast<long long>(heartbeat.MaxGapMs()), grown);
     EXPECT_LT(heartbeat.MaxGapMs(), kStallLimitMs);
@@ -140,13 +148,13 @@ TEST_F(BoardFaults, SlowBoardDuringFastPlaybackKeepsFramesInOrder) {
         EXPECT_LT(grown, 4 * 1024);
     }
 
-    // Frame data in the record: whole uploads, segments 01 02 03 ff of one frame each, and the
-    // frames moving forward (newest wins, so some are skipped, none come back) until the wrap.
+    // Frame data in the record: whole uploads, segments 01 02 03 ff of one frame each. Every
+    // tick waits until the link has written the frame before, so no frame is skipped: 0, 1, 2 ...
+    // from the start, and frame 0 once more from the stop.
     const auto record = Record();
     int expectSegment = 1;
     int frame = -1;
-    int uploads = 0;
-    int lastFrame = -1;
+    std::vector<int> frames;
     for (std::size_t i = before; i < record.size(); ++i) {
         const auto& b = record[i].bytes;
         if (b[1] != 0x09)
@@ -161,12 +169,14 @@ TEST_F(BoardFaults, SlowBoardDuringFastPlaybackKeepsFramesInOrder) {
         }
         if (++expectSegment == 5) {
             expectSegment = 1;
-            ++uploads;
-            EXPECT_TRUE(frame > lastFrame || frame == 0)
-                << "frame " << frame << " after " << lastFrame;
-            lastFrame = frame;
+            frames.push_back(frame);
         }
     }
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames.back(), 0) << "the stop shows frame 0";
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i)
+        ASSERT_EQ(frames[i], static_cast<int>(i)) << "upload " << i;
+    const int uploads = static_cast<int>(frames.size());
     std::printf("slow board playback: %d whole uploads\n", uploads);
     EXPECT_GE(uploads, 10);
 }

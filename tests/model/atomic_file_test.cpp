@@ -9,13 +9,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <system_error>
 
 #include "as_normal_user.h"
+#include "atomic_file_calls.h"
 
 namespace qmx {
 namespace {
@@ -183,6 +186,47 @@ TEST_F(SaveFileTest, PendingFileIsPrivateUntilCommittedAndGoneWhenNot) {
     EXPECT_EQ(Slurp(target), "abc");
     EXPECT_EQ(LStat(target).st_mode & 07777, 0666u);
     EXPECT_EQ(Names(), std::set<std::string>{"sheet.png"});
+}
+
+// One call of the save made to fail with an error number, the system's own restored afterwards.
+class FailingSaveCall {
+public:
+    FailingSaveCall(const std::string& call, int error) : saved_(detail::CurrentSaveCalls()) {
+        error_ = error;
+        if (call == "fsync")
+            detail::CurrentSaveCalls().fsync = [](int) { return Fail(); };
+        else
+            detail::CurrentSaveCalls().rename = [](const char*, const char*) { return Fail(); };
+    }
+    ~FailingSaveCall() { detail::CurrentSaveCalls() = saved_; }
+
+private:
+    static int Fail() {
+        errno = error_;
+        return -1;
+    }
+    static inline int error_ = 0;
+    detail::SaveCalls saved_;
+};
+
+TEST_F(SaveFileTest, FailedSyncOrRenameFailsTheSaveAndLeavesTheOldFileAlone) {
+    struct Case {
+        const char* call;
+        int error;
+    };
+    const fs::path target = dir_ / "pattern.kovi";
+    for (const Case& c : {Case{"fsync", EIO}, Case{"rename", EXDEV}}) {
+        SCOPED_TRACE(c.call);
+        Put(target, "previous");
+        {
+            const FailingSaveCall failing(c.call, c.error);
+            const SaveResult result = SaveFile(target, "new");
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.error, std::generic_category().message(c.error));
+        }
+        EXPECT_EQ(Slurp(target), "previous");
+        EXPECT_EQ(Names(), std::set<std::string>{"pattern.kovi"});  // no temporary file left
+    }
 }
 
 TEST_F(SaveFileTest, ReadOnlyFileIsRefusedAndKeepsItsOwner) {

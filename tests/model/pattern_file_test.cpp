@@ -138,6 +138,8 @@ struct FieldCase {
 TEST(PatternFile, ReadsFieldsLikeBase16Wcstol) {
     const FieldCase cases[] = {
         {"0x1FF,", {0xFF}},
+        // Within 32 bits an over-range number keeps its low byte, as the cast of wcstol's result.
+        {"0x123, 300, -0x123, 0x7FFFFF00,", {0x23, 0x00, 0xDD, 0x00}},
         {"zz,", {0}},
         {"0x01,,0x03,", {1, 0, 3}},
         {"0x01, ,0x03,", {1, 0, 3}},

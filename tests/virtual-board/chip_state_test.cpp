@@ -191,6 +191,12 @@ TEST(ChipState, IsBreathingOnlyWhileALitAbmLedStillChanges) {
     state.Apply(Payload({0x0e}), 2200000);
     EXPECT_FALSE(state.IsBreathing(2300000));
     EXPECT_EQ(state.appliedCount(), 2u + 1u + 1u + 1u + 2u + 1u);
+    // Started with full current, but the ABM LED is unlit: nothing changes that anyone could see.
+    state.Apply(Payload({0x07, 0x00}), 3000000);
+    state.Apply(start, 3000000);
+    EXPECT_FALSE(state.IsBreathing(3100000));
+    state.Apply(Payload({0x06, 0x00}), 3100000);
+    EXPECT_TRUE(state.IsBreathing(3200000));
 }
 
 TEST(ChipState, AudioChipsNeverBreathe) {

@@ -1,0 +1,75 @@
+// Playback of the PWM page: a timer steps through the frames of the current chip type, from frame
+// 0 up to the loop end and round again, or forth and back, and the page shows every frame it
+// makes current. While a board is open every frame also goes to the board, and frames follow each
+// other whole: a tick that comes while the link still writes waits until the link goes idle (one
+// waiting tick at most is kept). Without a board playback is a preview: the frames are shown,
+// nothing is sent and nothing waits for the link.
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+
+namespace qmx {
+
+class CHUSBUtils;
+
+enum class PlaybackOrder { Loop, PingPong };
+
+class CPlaybackController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kPeriodUnit{30};
+
+    explicit CPlaybackController(QObject* parent = nullptr);
+
+    // The link frames go through (the process-wide one unless set).
+    void SetLink(CHUSBUtils* link) { link_ = link; }
+    // Read at every tick: frames 0 to loopEnd - 1 play.
+    void SetLoopEnd(int loopEnd) { loopEnd_ = loopEnd; }
+    void SetOrder(PlaybackOrder order) { order_ = order; }
+    // The period is interval x unit (30 ms); tests shorten the unit.
+    void SetPeriodUnit(std::chrono::milliseconds unit) { periodUnit_ = unit; }
+    int PeriodMs() const { return timer_.interval(); }
+
+    // The Play/Stop item: starts playback at the interval (0 counts as 64) or stops it; either way
+    // frame 0 becomes current and is shown (and sent while a board is open).
+    void PlayStop(int interval);
+    // Stops without moving the frame or sending anything.
+    void Stop();
+    // One step of the timer: the next frame, or a wait for the link to go idle first.
+    void OnTick();
+
+    bool IsPlaying() const { return playing_; }
+    // Playing while no board is open: the frames are shown and nothing is sent.
+    bool IsPreviewing() const;
+
+signals:
+    // Playback started (true) or stopped (false).
+    void PlayingChanged(bool playing);
+    // Playback made `frame` the current frame: the page shows it and, when `upload` is set, sends
+    // it to the board after leadPause.
+    void FrameDue(int frame, std::chrono::milliseconds leadPause, bool upload);
+
+private:
+    void PlayNextFrame();
+    void OnLinkIdle();
+    // Forgets a tick that waits for the link.
+    void CancelLinkWait();
+    CHUSBUtils& Link() const;
+
+    CHUSBUtils* link_ = nullptr;
+    QTimer timer_;
+    std::chrono::milliseconds periodUnit_ = kPeriodUnit;
+    int loopEnd_ = 0;
+    PlaybackOrder order_ = PlaybackOrder::Loop;
+    bool playing_ = false;
+    // The way ping-pong playback goes: +1 on, -1 back.
+    int direction_ = 1;
+    // Set while a tick waits for the link's SendIdle.
+    QMetaObject::Connection linkWait_;
+};
+
+}  // namespace qmx
