@@ -20,7 +20,7 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();
     link->SetBoardChoice(board);
-    link->SetBoardLockFolder(BoardLock::DefaultFolder());
+    link->SetBoardLockFolder(DefaultLockFolder());
     link->SetVendorId(0x0483);
     link->SetProductId(0x5750);
     link->SetVersionNumber(0x0200);

@@ -96,9 +96,11 @@ void CHUSBUtils::Open() {
             continue;
         std::unique_ptr<BoardLock> lock;
         if (!lockFolder_.isEmpty() && !(heldLock_ && device.path == inUse)) {
-            lock = std::make_unique<BoardLock>(device.path, lockFolder_);
-            if (!lock->TryAcquire()) {
-                Log(HeldBoardText(BoardLabel(device), lock->Holder()));
+            lock = std::make_unique<BoardLock>(device, lockFolder_);
+            if (const LockResult result = lock->TryAcquire(); result != LockResult::Taken) {
+                Log(result == LockResult::Held
+                        ? HeldBoardText(BoardLabel(device), lock->Holder())
+                        : LockFailedText(BoardLabel(device), lock->Reason()));
                 continue;
             }
         }
@@ -182,11 +184,7 @@ std::optional<BoardHolder> CHUSBUtils::HolderOf(const HidDeviceInfo& device) con
         (heldLock_ && present && deviceInUse_ && deviceInUse_->path == device.path)) {
         return std::nullopt;
     }
-    // Taken and given back at once: a lock that is free now is left free.
-    BoardLock lock(device.path, lockFolder_);
-    if (lock.TryAcquire())
-        return std::nullopt;
-    return lock.Holder();
+    return FindBoardHolder(device, lockFolder_);
 }
 
 std::vector<HidDeviceInfo> CHUSBUtils::MatchingDevices() {
