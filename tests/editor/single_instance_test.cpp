@@ -178,6 +178,11 @@ TEST(BoardLockFile, AFileNoProcessHoldsIsTakenWhateverItSays) {
         stale.write(content);
         stale.close();
         EXPECT_FALSE(FindBoardHolder(Board(kLeft), dir.path()).has_value()) << content.data();
+        // The lookup only looked: the file is as it was (a lookup that took the lock would have
+        // written its own name into it, or removed it on letting go).
+        ASSERT_TRUE(stale.open(QIODevice::ReadOnly)) << content.data();
+        EXPECT_EQ(stale.readAll(), content);
+        stale.close();
         BoardLock lock(Board(kLeft), dir.path());
         EXPECT_EQ(lock.TryAcquire(), LockResult::Taken) << content.data();
         const auto holder = FindBoardHolder(Board(kLeft), dir.path());
