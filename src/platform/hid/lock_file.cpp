@@ -92,7 +92,7 @@ LockFileState LockFile::TryLock(const std::string& owner) {
             return LockFileState::Failed;
         }
         struct stat now {};
-        if (::stat(path_.c_str(), &now) != 0 || !SameFile(now, opened)) {
+        if (::lstat(path_.c_str(), &now) != 0 || !SameFile(now, opened)) {
             ::close(fd);
             continue;
         }
