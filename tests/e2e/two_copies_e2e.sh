@@ -57,6 +57,13 @@ timeout 20 "$QMXCTL" send --board SN-R "05 ff" 2>"$dir/err" || status=$?
 grep -q "The board right is in use by qmx40xx (process $tool2). Use --force" "$dir/err" ||
   fail "qmxctl refusal text: $(cat "$dir/err")"
 [ "$(lines "$right")" = "$right_lines" ] || fail "qmxctl wrote to a held board without --force"
+# The lock belongs to the board, not to the spelling of its folder.
+for spelled in "$dir/." "$(dirname "$dir")//$(basename "$dir")" "$dir/../$(basename "$dir")"; do
+  status=0
+  QMX40XX_BOARD_DIR=$spelled timeout 20 "$QMXCTL" send --board SN-R "05 ff" 2>"$dir/err" || status=$?
+  [ "$status" = 1 ] || fail "qmxctl through $spelled: exit $status: $(cat "$dir/err")"
+done
+[ "$(lines "$right")" = "$right_lines" ] || fail "qmxctl wrote to a held board through another spelling"
 timeout 20 "$QMXCTL" send --board SN-R --force "05 ff" 2>"$dir/err" || fail "--force: $(cat "$dir/err")"
 wait_for "$right" '^[0-9]* 00 05 FF ' || fail "--force did not reach right"
 

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <cstring>
+#include <functional>
 
 #include "chusb_utils.h"
+#include "device_identity.h"
 #include "fake_hid_backend.h"
 #include "scripted_user_prompts.h"
 #include "single_instance.h"
@@ -19,6 +24,14 @@ namespace {
 
 constexpr const char* kLeft = "/dev/hidraw-left";
 constexpr const char* kRight = "/dev/hidraw-right";
+
+HidDeviceInfo Board(const std::string& path) {
+    return {path, 0x0483, 0x5750, 0x0200};
+}
+
+QString LockPath(const QTemporaryDir& dir, const std::string& path) {
+    return BoardLockFileName(dir.path(), DeviceLockKey(Board(path)));
+}
 
 // A link over a fake backend that locks its boards in the test's folder, as the tool's link does.
 class BoardLocks : public ::testing::Test {
@@ -90,24 +103,160 @@ TEST_F(BoardLocks, TwoCopiesTakeTwoBoardsAndNeverTheSameOne) {
     EXPECT_EQ(InUse(*aimed), kRight);
 }
 
+// A FIFO at a board's lock path (planted, or left by anything) neither blocks the start nor the
+// search: the board is passed over and the next one taken.
+TEST_F(BoardLocks, ABoardWhoseLockPathIsAFifoIsPassedOverAtOnce) {
+    AddBoard(kLeft);
+    AddBoard(kRight);
+    ASSERT_EQ(::mkfifo(LockPath(dir, kLeft).toLocal8Bit(), 0600), 0);
+    auto link = MakeLink();
+    EXPECT_TRUE(ClaimSingleInstance(*link));
+    link->Open();
+    EXPECT_EQ(InUse(*link), kRight);
+}
+
 TEST(BoardLockText, TheToolsOwnRefusalKeepsItsMessage) {
     const struct {
         std::vector<HeldBoard> held;
         QString text;
     } cases[] = {
-        {{{"left", {4242, "qmx40xx", {}}}},
+        {{{"left", {4242, "qmx40xx"}}},
          QString::fromLatin1(kAlreadyRunningText) +
              "\nThe board left is in use by qmx40xx (process 4242)."},
-        {{{"SN-1", {7, "qmxctl", {}}}, {"right", {8, "qmx40xx", {}}}},
+        {{{"SN-1", {7, "qmxctl"}}, {"right", {8, "qmx40xx"}}},
          QString::fromLatin1(kAlreadyRunningText) +
              "\nThe board SN-1 is in use by qmxctl (process 7).\nThe board right is in use by "
              "qmx40xx (process 8)."},
-        {{{"/dev/hidraw3", {9, "", {}}}},
+        {{{"/dev/hidraw3", {9, ""}}},
          "The board is in use by another program.\nThe board /dev/hidraw3 is in use by another "
          "program (process 9)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RefusalText(c.held), c.text);
+}
+
+// Something other than a regular file at the lock path is never opened (a FIFO would block the
+// open for good): the lock fails at once, says why, and no holder is read from it.
+TEST(BoardLockFile, ALockPathThatIsNoRegularFileRefusesTheBoardAtOnce) {
+    QTemporaryDir other;
+    const struct {
+        const char* what;
+        std::function<void(const QByteArray&)> plant;
+        const char* reason;
+    } cases[] = {
+        {"FIFO", [](const QByteArray& path) { ASSERT_EQ(::mkfifo(path, 0600), 0); },
+         "is not a regular file"},
+        {"folder", [](const QByteArray& path) { ASSERT_TRUE(QDir().mkdir(path)); },
+         "is not a regular file"},
+        {"symbolic link",
+         [&](const QByteArray& path) {
+             ASSERT_EQ(::symlink(other.filePath("target").toLocal8Bit(), path), 0);
+         },
+         "is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        c.plant(LockPath(dir, kLeft).toLocal8Bit());
+        BoardLock lock(Board(kLeft), dir.path());
+        EXPECT_EQ(lock.TryAcquire(), LockResult::Failed) << c.what;
+        EXPECT_TRUE(lock.Reason().contains(QLatin1String(c.reason))) << lock.Reason().toStdString();
+        EXPECT_FALSE(FindBoardHolder(Board(kLeft), dir.path()).has_value()) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(other.filePath("target")));
+}
+
+// The lock is the kernel's: a file that no process holds is free whatever it says.
+TEST(BoardLockFile, AFileNoProcessHoldsIsTakenWhateverItSays) {
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QByteArray& content : QByteArrayList{
+             QByteArray(), "2147483600\nqmx40xx\n" + host + "\n", "1\nqmx40xx\nanother-host\n",
+             self + "\nqmx40xx\n" + host + "\n", QByteArray("garbage")}) {
+        QTemporaryDir dir;
+        QFile stale(LockPath(dir, kLeft));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(content);
+        stale.close();
+        EXPECT_FALSE(FindBoardHolder(Board(kLeft), dir.path()).has_value()) << content.data();
+        // The lookup only looked: the file is as it was (a lookup that took the lock would have
+        // written its own name into it, or removed it on letting go).
+        ASSERT_TRUE(stale.open(QIODevice::ReadOnly)) << content.data();
+        EXPECT_EQ(stale.readAll(), content);
+        stale.close();
+        BoardLock lock(Board(kLeft), dir.path());
+        EXPECT_EQ(lock.TryAcquire(), LockResult::Taken) << content.data();
+        const auto holder = FindBoardHolder(Board(kLeft), dir.path());
+        ASSERT_TRUE(holder.has_value());
+        EXPECT_EQ(holder->pid, QCoreApplication::applicationPid());
+    }
+}
+
+// The holder is read without taking the lock, and a lock taken through one spelling of a virtual
+// board's path holds against every other spelling.
+TEST(BoardLockFile, TheHolderIsFoundWithoutTakingTheLockWhateverTheSpelling) {
+    QTemporaryDir root;
+    const QString boards = root.filePath(QStringLiteral("boards"));
+    ASSERT_TRUE(QDir().mkpath(boards + "/sub"));
+    ASSERT_TRUE(QFile::link(boards, root.filePath(QStringLiteral("alias"))));
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (boards + "/left.sock").toLocal8Bit().constData(),
+                 sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string plain = "virtual:" + boards.toStdString() + "/left.sock";
+    QTemporaryDir dir;
+
+    BoardLock first(Board(plain), dir.path());
+    ASSERT_EQ(first.TryAcquire(), LockResult::Taken);
+    for (const QString& spelling :
+         {boards + "/./left.sock", root.path() + "//boards//left.sock",
+          boards + "/sub/../left.sock", root.filePath(QStringLiteral("alias/left.sock"))}) {
+        const HidDeviceInfo board = Board("virtual:" + spelling.toStdString());
+        const auto holder = FindBoardHolder(board, dir.path());
+        ASSERT_TRUE(holder.has_value()) << spelling.toStdString();
+        EXPECT_EQ(holder->pid, QCoreApplication::applicationPid());
+        EXPECT_EQ(holder->program, QCoreApplication::applicationName());
+        EXPECT_EQ(holder->host, QSysInfo::machineHostName());
+        // The lookup left the lock where it was: a taker right after it is still turned away.
+        BoardLock second(board, dir.path());
+        EXPECT_EQ(second.TryAcquire(), LockResult::Held) << spelling.toStdString();
+        EXPECT_EQ(second.Holder().pid, QCoreApplication::applicationPid());
+    }
+    ::close(fd);
+}
+
+// A lock folder that is not the user's own and closed, or cannot be made, refuses the board.
+TEST(BoardLockFile, AnUnusableFolderRefusesTheBoard) {
+    QTemporaryDir root;
+    const QString open = root.filePath(QStringLiteral("open"));
+    const QString linked = root.filePath(QStringLiteral("linked"));
+    const QString closed = root.filePath(QStringLiteral("closed"));
+    const QString file = root.filePath(QStringLiteral("file"));
+    ASSERT_TRUE(QDir().mkdir(open) && QDir().mkdir(closed));
+    ::chmod(open.toLocal8Bit(), 0770);
+    ::chmod(closed.toLocal8Bit(), 0700);
+    ASSERT_TRUE(QFile::link(closed, linked));
+    QFile(file).open(QIODevice::WriteOnly);
+    const struct {
+        QString folder;
+        QString reason;
+    } cases[] = {
+        {open, open + " is open to group or others (mode 0770)"},
+        {linked, linked + " is a symbolic link"},
+        {file + "/locks", "cannot create " + file + "/locks: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        BoardLock lock(Board(kLeft), c.folder);
+        EXPECT_EQ(lock.TryAcquire(), LockResult::Failed) << c.folder.toStdString();
+        EXPECT_TRUE(lock.Reason().contains(c.reason)) << lock.Reason().toStdString();
+        EXPECT_FALSE(FindBoardHolder(Board(kLeft), c.folder).has_value());
+    }
+    // A missing folder is made, closed to group and others.
+    const QString made = closed + "/locks";
+    BoardLock lock(Board(kLeft), made);
+    EXPECT_EQ(lock.TryAcquire(), LockResult::Taken) << lock.Reason().toStdString();
+    EXPECT_EQ(QFileInfo(made).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
 }  // namespace

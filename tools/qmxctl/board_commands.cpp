@@ -198,15 +198,18 @@ bool ChooseBoard(BoardSession& session, const BoardArgs& parsed, int& status) {
         session.Link().SetBoardChoice(parsed.board);  // nothing present: the search says so
         return true;
     }
-    // The board's lock, held for the run, so that the tool does not take the board meanwhile; a
-    // board another program holds is refused unless --force.
+    // The board's lock, held for the run, so that the tool does not take the board meanwhile. A
+    // board another program holds, or whose lock cannot be made (an unsafe lock folder, a lock
+    // path that is not a regular file), is refused unless --force.
     const qmx::HidDeviceInfo& board = candidates.front();
     auto lock = std::make_unique<qmx::BoardLock>(board);
     if (const qmx::LockResult result = lock->TryAcquire(); result != qmx::LockResult::Taken) {
-        const QString text = result == qmx::LockResult::Held
-                                 ? qmx::HeldBoardText(qmx::BoardLabel(board), lock->Holder())
-                                 : qmx::LockFailedText(qmx::BoardLabel(board), lock->Reason());
-        std::cerr << "qmxctl: " << text.toStdString()
+        const std::string label = qmx::BoardLabel(board);
+        std::cerr << "qmxctl: "
+                  << (result == qmx::LockResult::Held
+                          ? qmx::HeldBoardText(label, lock->Holder()).toStdString()
+                          : "no lock can be made for the board " + label + " (" +
+                                lock->Reason().toStdString() + ").")
                   << (parsed.force ? " Used anyway (--force).\n"
                                    : " Use --force to send to it all the same.\n");
         if (!parsed.force) {

@@ -11,6 +11,11 @@ BoardConnection::BoardConnection(std::string path, std::unique_ptr<BoardLock> lo
 
 BoardConnection::~BoardConnection() = default;
 
+const std::string& BoardConnection::LockKey() const {
+    static const std::string none;
+    return lock_ ? lock_->Key() : none;
+}
+
 std::unique_ptr<BoardLock> BoardConnection::ReleaseLock() {
     return std::move(lock_);
 }

@@ -29,6 +29,8 @@ public:
     // The writer's handle for the next write, after any change-over. Writer thread only.
     IHidHandle* WriterHandle();
 
+    // The identity key of the board's lock; empty without a lock.
+    const std::string& LockKey() const;
     // The lock, handed to the connection that takes this board over.
     std::unique_ptr<BoardLock> ReleaseLock();
 

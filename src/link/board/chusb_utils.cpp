@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "board_connection.h"
+#include "device_identity.h"
 
 namespace qmx {
 
@@ -129,12 +130,20 @@ void CHUSBUtils::Open() {
         devicePath_ = device.path;
         const bool same = device.path == inUse;
         std::unique_ptr<BoardLock> lock;
-        if (!same && !LockBoard(device, lock))
+        if (!(same && HoldsLockOf(device)) && !LockBoard(device, lock))
             continue;
         if (TakeBoard(device, same, std::move(lock), devices))
             return;
     }
     EndSearchWithoutBoard(devices, inUse);
+}
+
+bool CHUSBUtils::HoldsLockOf(const HidDeviceInfo& device) const {
+    if (lockFolder_.isEmpty())
+        return true;
+    std::lock_guard guard(mutex_);
+    // A board replaced at the same path (a new socket file, a new device node) is another board.
+    return current_ && current_->LockKey() == DeviceLockKey(device);
 }
 
 bool CHUSBUtils::LockBoard(const HidDeviceInfo& device, std::unique_ptr<BoardLock>& lock) {
@@ -170,7 +179,7 @@ bool CHUSBUtils::TakeBoard(const HidDeviceInfo& device, bool same, std::unique_p
     bool keep = false;
     if (same) {
         std::lock_guard guard(mutex_);
-        keep = current_ && !readFailed_ && writeHandleValid_ && !current_->Gone();
+        keep = !lock && current_ && !readFailed_ && writeHandleValid_ && !current_->Gone();
     }
     if (keep) {
         // The board in use, still there and working: another device came or went. Its handles,
@@ -194,8 +203,10 @@ bool CHUSBUtils::TakeBoard(const HidDeviceInfo& device, bool same, std::unique_p
 
     if (same && current_) {
         // The board in use went and came back at its path between two searches: what was meant
-        // for it before is dropped, and the board is asked again who it is. It keeps its lock.
-        lock = current_->ReleaseLock();
+        // for it before is dropped, and the board is asked again who it is. It keeps its lock
+        // unless it is another board now.
+        if (!lock)
+            lock = current_->ReleaseLock();
         writer_.DropBoard(current_);
     } else {
         LeaveBoardInUse(devices);

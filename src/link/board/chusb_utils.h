@@ -230,6 +230,8 @@ private:
     // The board in use is left: gone from present (its jobs dropped), or staying (farewell).
     void LeaveBoardInUse(const std::vector<HidDeviceInfo>& devices);
     void EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices, const std::string& inUse);
+    // The lock held for the board in use is the lock of device (or locks are off).
+    bool HoldsLockOf(const HidDeviceInfo& device) const;
     // Takes the board's lock; false (and a line in the log) when the board may not be used.
     bool LockBoard(const HidDeviceInfo& device, std::unique_ptr<BoardLock>& lock);
     void OnKeepAliveTick();

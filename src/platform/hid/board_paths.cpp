@@ -1,10 +1,13 @@
 #include "board_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+
+#include "board_trust.h"
 
 namespace qmx {
 
@@ -49,6 +52,17 @@ BoardFolderPlace VirtualBoardPlace() {
         return {base + "/qmx40xx/boards", base};
     }
     return {"/tmp/qmx40xx-" + std::to_string(::getuid()) + "/boards", "/tmp"};
+}
+
+BoardFolderPlace BoardLockPlace() {
+    const std::string uid = std::to_string(::getuid());
+    const std::string runtime = "/run/user/" + uid;
+    struct stat info {};
+    if (::lstat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        BoardFolderProblem(PlaceOfFolder(runtime)).empty()) {
+        return {runtime + "/qmx40xx/locks", runtime};
+    }
+    return {"/tmp/qmx40xx-" + uid + "/locks", "/tmp"};
 }
 
 std::string VirtualBoardDir() {

@@ -27,6 +27,11 @@ struct BoardFolderPlace {
     std::string base;
 };
 BoardFolderPlace VirtualBoardPlace();
+// Where the programs keep the boards' lock files: the same folder for every program of this user
+// whatever its environment (runtime folder, boards folder), so that they all meet at one lock per
+// board. /run/user/<uid>/qmx40xx/locks when /run/user/<uid> is a folder of this user closed to
+// group and others, else /tmp/qmx40xx-<uid>/locks (made 0700, checked as the boards folder is).
+BoardFolderPlace BoardLockPlace();
 // The place of a folder named directly: only the folder itself is the programs' own.
 BoardFolderPlace PlaceOfFolder(const std::string& dir);
 

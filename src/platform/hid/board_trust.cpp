@@ -88,8 +88,12 @@ std::string IgnoredBoardFolderLine(const std::string& dir, const std::string& pr
 }
 
 std::string MakeTrustedBoardFolder(const BoardFolderPlace& place) {
+    return MakeTrustedFolder(place, "boards folder");
+}
+
+std::string MakeTrustedFolder(const BoardFolderPlace& place, const std::string& what) {
     if (place.dir.empty())
-        return "empty boards folder name";
+        return "empty " + what + " name";
     const std::vector<std::string> folders = OwnFolders(place);
     // The folders above are the user's or the system's: made when missing, not judged.
     const std::size_t slash = folders.front().rfind('/');
@@ -104,7 +108,7 @@ std::string MakeTrustedBoardFolder(const BoardFolderPlace& place) {
             return "cannot create " + folder + ": " + std::strerror(errno);
         bool missing = false;
         if (std::string problem = FolderProblem(folder, missing); !problem.empty() || missing)
-            return "boards folder " + WithoutTrailingSlashes(place.dir) +
+            return what + " " + WithoutTrailingSlashes(place.dir) +
                    " is not safe: " + (missing ? folder + " vanished" : problem);
     }
     return {};

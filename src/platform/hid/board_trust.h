@@ -22,6 +22,8 @@ std::string IgnoredBoardFolderLine(const std::string& dir, const std::string& pr
 // Creates the folders of place that are missing (mode 0700), checking each one below base with
 // lstat before anything is made inside it. Returns an empty text on success, else why not.
 std::string MakeTrustedBoardFolder(const BoardFolderPlace& place);
+// The same for another folder of the programs: what names it in the text ("lock folder").
+std::string MakeTrustedFolder(const BoardFolderPlace& place, const std::string& what);
 
 // True when the socket file (its lstat result given by mode and owner) is a socket of this user.
 bool IsOwnSocketFile(unsigned mode, long long owner);
