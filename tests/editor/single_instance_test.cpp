@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 #include "chusb_utils.h"
 #include "device_identity.h"
@@ -57,6 +59,34 @@ protected:
     QObject window;
     std::shared_ptr<FakeHidBackend> fake = std::make_shared<FakeHidBackend>();
 };
+
+TEST_F(BoardLocks, ASocketLeftByAKilledBoardIsNoBoardToStartOn) {
+    AddBoard(kLeft);
+    AddBoard(kRight);
+    fake->SetOpenError(kRight, HidOpenMode::Read, ECONNREFUSED);  // nobody listens there
+    auto first = MakeLink();
+    first->Open();
+    ASSERT_EQ(InUse(*first), kLeft);
+    ScriptedUserPrompts prompts;
+    ScopedPrompts scoped(prompts);
+    auto second = MakeLink();
+    EXPECT_FALSE(ClaimSingleInstance(*second));
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+}
+
+TEST_F(BoardLocks, AChoiceNamingTwoBoardsIsRefusedAtStart) {
+    fake->AddDevice({kLeft, 0x0483, 0x5750, 0x0200, "dup", "left"});
+    fake->AddDevice(
+        {"virtual:/run/boards/0483-5750-0200-dup@SN2.sock", 0x0483, 0x5750, 0x0200, "SN2", "dup"});
+    auto link = MakeLink("dup");
+    std::ostringstream err;
+    EXPECT_EQ(RefuseAmbiguousChoice(*link, err), 2);
+    EXPECT_NE(err.str().find("more than one board matches 'dup'"), std::string::npos);
+    // Later searches take neither of them either.
+    link->Open();
+    EXPECT_FALSE(link->present);
+    EXPECT_FALSE(RefuseAmbiguousChoice(*MakeLink(kLeft), err).has_value());
+}
 
 TEST_F(BoardLocks, TwoCopiesTakeTwoBoardsAndNeverTheSameOne) {
     AddBoard(kLeft);
