@@ -12,7 +12,11 @@
 
 namespace qmx {
 
-class UiRelay {
+// A QObject of the owner's thread, so that its drain is posted by name: the call then carries no
+// object made on another thread (which thread checkers could not follow through Qt's queue).
+class UiRelay : public QObject {
+    Q_OBJECT
+
 public:
     // owner: the object whose thread runs the tasks; it must outlive the relay's use.
     explicit UiRelay(QObject* owner) : owner_(owner) {}
@@ -32,7 +36,7 @@ private:
         std::function<void()> run;
         bool done = false;
     };
-    void Drain();
+    Q_INVOKABLE void Drain();
     // Queues entry; with wait, blocks until it has run. lock holds mutex_.
     void Queue(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Task>& entry, bool wait);
 
