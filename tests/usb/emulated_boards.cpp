@@ -1,0 +1,284 @@
+#include "emulated_boards.h"
+
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "command_protocol.h"
+
+namespace qmx::test {
+
+namespace {
+
+// A vendor-defined report descriptor with one top-level collection per usage, each with a 64-byte
+// input and a 64-byte output report (no report ids, as the evaluation board has).
+Bytes ReportDescriptor(int usages) {
+    Bytes d = {0x06, 0x00, 0xFF};
+    for (int u = 1; u <= usages; ++u) {
+        const auto usage = static_cast<std::uint8_t>(u);
+        const Bytes collection = {0x09, usage, 0xA1, 0x01, 0x15,  0x00, 0x26,  0xFF,
+                                  0x00, 0x75,  0x08, 0x95, 0x40,  0x09, usage, 0x81,
+                                  0x02, 0x95,  0x40, 0x09, usage, 0x91, 0x02,  0xC0};
+        d.insert(d.end(), collection.begin(), collection.end());
+    }
+    return d;
+}
+
+std::string Hex(const Bytes& bytes) {
+    std::string text;
+    char two[3];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        text += two;
+    }
+    return text;
+}
+
+std::string Hex4(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    return text;
+}
+
+struct IoctlAnswer {
+    Bytes descriptor;
+};
+
+// hidapi's open asks for the report descriptor's size (and may ask for the descriptor itself).
+gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+    const auto* answer = static_cast<const IoctlAnswer*>(data);
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    GError* error = nullptr;
+    if (request == HIDIOCGRDESCSIZE) {
+        UMockdevIoctlData* size = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), &error);
+        if (size == nullptr) {
+            g_clear_error(&error);
+            return FALSE;
+        }
+        const int n = static_cast<int>(answer->descriptor.size());
+        std::memcpy(size->data, &n, sizeof n);
+        g_object_unref(size);
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return TRUE;
+    }
+    if (request == HIDIOCGRDESC) {
+        hidraw_report_descriptor reply{};
+        reply.size = static_cast<__u32>(answer->descriptor.size());
+        std::copy(answer->descriptor.begin(), answer->descriptor.end(), reply.value);
+        UMockdevIoctlData* desc = umockdev_ioctl_data_resolve(arg, 0, sizeof reply, &error);
+        if (desc == nullptr) {
+            g_clear_error(&error);
+            return FALSE;
+        }
+        std::memcpy(desc->data, &reply, sizeof reply);
+        g_object_unref(desc);
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void FreeAnswer(gpointer data, GClosure*) {
+    delete static_cast<IoctlAnswer*>(data);
+}
+
+}  // namespace
+
+EmulatedBoards::EmulatedBoards() : testbed_(umockdev_testbed_new()) {}
+
+EmulatedBoards::~EmulatedBoards() {
+    StopAnswering();
+    for (UMockdevIoctlBase* handler : handlers_)
+        g_object_unref(handler);
+    g_object_unref(testbed_);
+}
+
+std::string EmulatedBoards::RootDir() const {
+    gchar* dir = umockdev_testbed_get_root_dir(testbed_);
+    std::string text = dir;
+    g_free(dir);
+    return text;
+}
+
+int EmulatedBoards::Add(const BoardSpec& spec) {
+    EmulatedBoard board;
+    board.spec = spec;
+    board.syspath =
+        "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(boards_.size() + 1);
+    boards_.push_back(board);
+    const int index = static_cast<int>(boards_.size()) - 1;
+    Create(index);
+    return index;
+}
+
+void EmulatedBoards::Create(int index) {
+    EmulatedBoard& board = Board(index);
+    const BoardSpec& spec = board.spec;
+    // A board plugged in again gets a new node, as the kernel usually gives it.
+    const std::string number = std::to_string(nextNumber_++);
+    board.node = "/dev/hidraw" + number;
+    const std::string usb = board.syspath.substr(std::strlen("/sys"));
+    const std::string port = usb.substr(usb.rfind('/') + 1);
+    const std::string hid = usb + "/" + port + ":1.0/0003:" + Hex4(spec.vendorId) + ":" +
+                            Hex4(spec.productId) + "." + Hex4(std::stoi(number) + 1);
+    board.hidrawSyspath = "/sys" + hid + "/hidraw/hidraw" + number;
+    const Bytes descriptor = ReportDescriptor(spec.usages);
+    const std::string record =
+        "P: " + usb + "\nN: bus/usb/001/" + std::to_string(100 + std::stoi(number)) +
+        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + Hex4(spec.vendorId) +
+        "\nA: idProduct=" + Hex4(spec.productId) + "\nA: bcdDevice=" + Hex4(spec.release) +
+        "\nA: serial=" + spec.serial + "\nA: product=" + spec.product +
+        "\nA: manufacturer=Evaluation\n\n"
+        "P: " +
+        usb + "/" + port +
+        ":1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n"
+        "A: bInterfaceNumber=00\n\n"
+        "P: " +
+        hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:0000" + Hex4(spec.vendorId) + ":0000" +
+        Hex4(spec.productId) + "\nE: HID_NAME=Evaluation " + spec.product +
+        "\nE: HID_UNIQ=" + spec.serial + "\nH: report_descriptor=" + Hex(descriptor) +
+        "\n\n"
+        "P: " +
+        hid + "/hidraw/hidraw" + number + "\nN: hidraw" + number +
+        "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=" + board.node + "\nL: device=../..\n";
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
+        const std::string message = error->message;
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev: " + message);
+    }
+    UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+    g_signal_connect_data(handler, "handle-ioctl", G_CALLBACK(OnIoctl), new IoctlAnswer{descriptor},
+                          FreeAnswer, GConnectFlags(0));
+    if (!umockdev_testbed_attach_ioctl(testbed_, board.node.c_str(), handler, &error)) {
+        const std::string message = error->message;
+        g_clear_error(&error);
+        g_object_unref(handler);
+        throw std::runtime_error("umockdev ioctl: " + message);
+    }
+    handlers_.push_back(handler);
+    board.fd = umockdev_testbed_get_dev_fd(testbed_, board.node.c_str());
+    // Bytes pass untouched in both directions.
+    termios raw{};
+    tcgetattr(board.fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(board.fd, TCSANOW, &raw);
+    board.pending.clear();
+    board.present = true;
+}
+
+void EmulatedBoards::DenyAccess(int index) {
+    GError* error = nullptr;
+    umockdev_testbed_detach_ioctl(testbed_, Board(index).node.c_str(), &error);
+    g_clear_error(&error);
+    ::unlink((RootDir() + "/ioctl" + Board(index).node).c_str());
+    // Other users reach the testbed and its default ioctl socket, which the preload library
+    // connects to for every node.
+    ::chmod(RootDir().c_str(), 0755);
+    ::chmod((RootDir() + "/ioctl").c_str(), 0755);
+    ::chmod((RootDir() + "/ioctl/_default").c_str(), 0777);
+    char target[PATH_MAX] = {};
+    if (::readlink((RootDir() + Board(index).node).c_str(), target, sizeof target - 1) > 0)
+        ::chmod(target, 0600);
+}
+
+void EmulatedBoards::Plug(int index) {
+    Create(index);
+    umockdev_testbed_uevent(testbed_, Board(index).hidrawSyspath.c_str(), "add");
+}
+
+void EmulatedBoards::Unplug(int index) {
+    StopAnswering();
+    EmulatedBoard& board = Board(index);
+    umockdev_testbed_uevent(testbed_, board.hidrawSyspath.c_str(), "remove");
+    GError* error = nullptr;
+    umockdev_testbed_detach_ioctl(testbed_, board.node.c_str(), &error);
+    g_clear_error(&error);
+    umockdev_testbed_remove_device(testbed_, board.hidrawSyspath.c_str());
+    umockdev_testbed_remove_device(testbed_, board.syspath.c_str());
+    ::unlink((RootDir() + board.node).c_str());
+    // The testbed keeps the node's other end until it ends and closes it then: put /dev/null in
+    // its place, which hangs the node up for the program and leaves the testbed a descriptor to
+    // close.
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ::dup3(null, board.fd, O_CLOEXEC);
+    ::close(null);
+    board.fd = -1;
+    board.present = false;
+}
+
+std::optional<Bytes> EmulatedBoards::NextOutput(int index, std::chrono::milliseconds limit) {
+    const int fd = Board(index).fd;
+    Bytes& pending = Board(index).pending;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The node is a byte stream: reports written back to back may arrive in one read, and a
+    // report may arrive in parts.
+    while (pending.size() < REPORT_LENGTH) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return std::nullopt;
+        std::uint8_t chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return std::nullopt;
+        pending.insert(pending.end(), chunk, chunk + n);
+    }
+    Bytes report(pending.begin(), pending.begin() + REPORT_LENGTH);
+    pending.erase(pending.begin(), pending.begin() + REPORT_LENGTH);
+    return report;
+}
+
+void EmulatedBoards::SendInput(int index, const Bytes& payload) {
+    [[maybe_unused]] const ssize_t n = ::write(Board(index).fd, payload.data(), payload.size());
+}
+
+void EmulatedBoards::AnswerConnects(int index, int arrangement) {
+    StopAnswering();
+    stopAnswering_ = false;
+    answerer_ = std::thread([this, index, arrangement] {
+        const Report probeReport = FrameOutputReport(HexTextToBytes(BuildCommand(CMD_CONNECT, "")));
+        const Bytes probe(probeReport.begin(), probeReport.end());
+        Bytes reply(REPORT_LENGTH - 1, 0);
+        reply[0] = 0x01;
+        reply[1] = static_cast<std::uint8_t>(arrangement);
+        while (!stopAnswering_) {
+            auto report = NextOutput(index, std::chrono::milliseconds(20));
+            if (!report)
+                continue;
+            if (*report == probe) {
+                SendInput(index, reply);
+            } else {
+                std::lock_guard lock(outputsMutex_);
+                outputs_.push_back(std::move(*report));
+            }
+        }
+    });
+}
+
+void EmulatedBoards::StopAnswering() {
+    stopAnswering_ = true;
+    if (answerer_.joinable())
+        answerer_.join();
+}
+
+std::vector<Bytes> EmulatedBoards::TakeOutputs() {
+    std::lock_guard lock(outputsMutex_);
+    return std::exchange(outputs_, {});
+}
+
+}  // namespace qmx::test
