@@ -127,9 +127,10 @@ int EmulatedBoards::Add(const BoardSpec& spec) {
 void EmulatedBoards::Create(int index) {
     EmulatedBoard& board = Board(index);
     const BoardSpec& spec = board.spec;
-    // A board plugged in again gets a new node, as the kernel usually gives it.
+    // A board plugged in again gets a new node and device number, as the kernel usually gives it.
     const std::string number = std::to_string(nextNumber_++);
     board.node = "/dev/hidraw" + number;
+    board.syspath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(nextNumber_);
     const std::string usb = board.syspath.substr(std::strlen("/sys"));
     const std::string port = usb.substr(usb.rfind('/') + 1);
     const std::string hid = usb + "/" + port + ":1.0/0003:" + Hex4(spec.vendorId) + ":" +
@@ -279,6 +280,11 @@ void EmulatedBoards::StopAnswering() {
 std::vector<Bytes> EmulatedBoards::TakeOutputs() {
     std::lock_guard lock(outputsMutex_);
     return std::exchange(outputs_, {});
+}
+
+std::size_t EmulatedBoards::OutputCount() {
+    std::lock_guard lock(outputsMutex_);
+    return outputs_.size();
 }
 
 }  // namespace qmx::test

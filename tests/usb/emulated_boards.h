@@ -52,7 +52,9 @@ public:
     int Add(const BoardSpec& spec);
     // Plugs a board in (again) and announces it with an "add" uevent.
     void Plug(int index);
-    // Announces the board's removal and takes it away (its answering stops); its node fails.
+    // Announces the board's removal and takes it away (its answering stops); its node fails. The
+    // testbed keeps some links of the removed device, so a board plugged in again is added at a
+    // new place.
     void Unplug(int index);
 
     // Makes the board's node one that only root may open (as without the udev rule), and the
@@ -72,6 +74,7 @@ public:
     void AnswerConnects(int index, int arrangement);
     void StopAnswering();
     std::vector<Bytes> TakeOutputs();
+    std::size_t OutputCount();
 
 private:
     void Create(int index);
