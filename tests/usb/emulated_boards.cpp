@@ -97,7 +97,12 @@ void FreeAnswer(gpointer data, GClosure*) {
 
 }  // namespace
 
-EmulatedBoards::EmulatedBoards() : testbed_(umockdev_testbed_new()) {}
+// Room for every board a test adds: the answering thread keeps a reference to its board.
+constexpr std::size_t kMaxBoards = 8;
+
+EmulatedBoards::EmulatedBoards() : testbed_(umockdev_testbed_new()) {
+    boards_.reserve(kMaxBoards);
+}
 
 EmulatedBoards::~EmulatedBoards() {
     StopAnswering();
@@ -114,13 +119,24 @@ std::string EmulatedBoards::RootDir() const {
 }
 
 int EmulatedBoards::Add(const BoardSpec& spec) {
+    if (boards_.size() == kMaxBoards)
+        throw std::length_error("too many emulated boards");
     EmulatedBoard board;
     board.spec = spec;
-    board.syspath =
-        "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(boards_.size() + 1);
     boards_.push_back(board);
     const int index = static_cast<int>(boards_.size()) - 1;
     Create(index);
+    return index;
+}
+
+int EmulatedBoards::HotPlug(const BoardSpec& spec) {
+    if (boards_.size() == kMaxBoards)
+        throw std::length_error("too many emulated boards");
+    EmulatedBoard board;
+    board.spec = spec;
+    boards_.push_back(board);
+    const int index = static_cast<int>(boards_.size()) - 1;
+    Plug(index);
     return index;
 }
 
@@ -197,8 +213,7 @@ void EmulatedBoards::DenyAccess(int index) {
 }
 
 void EmulatedBoards::Plug(int index) {
-    Create(index);
-    umockdev_testbed_uevent(testbed_, Board(index).hidrawSyspath.c_str(), "add");
+    Create(index);  // the testbed announces each device it adds
 }
 
 void EmulatedBoards::Unplug(int index) {
@@ -222,8 +237,13 @@ void EmulatedBoards::Unplug(int index) {
 }
 
 std::optional<Bytes> EmulatedBoards::NextOutput(int index, std::chrono::milliseconds limit) {
-    const int fd = Board(index).fd;
-    Bytes& pending = Board(index).pending;
+    return NextOutputOf(Board(index), limit);
+}
+
+std::optional<Bytes> EmulatedBoards::NextOutputOf(EmulatedBoard& board,
+                                                  std::chrono::milliseconds limit) {
+    const int fd = board.fd;
+    Bytes& pending = board.pending;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // The node is a byte stream: reports written back to back may arrive in one read, and a
     // report may arrive in parts.
@@ -251,18 +271,18 @@ void EmulatedBoards::SendInput(int index, const Bytes& payload) {
 void EmulatedBoards::AnswerConnects(int index, int arrangement) {
     StopAnswering();
     stopAnswering_ = false;
-    answerer_ = std::thread([this, index, arrangement] {
+    answerer_ = std::thread([this, &board = Board(index), arrangement] {
         const Report probeReport = FrameOutputReport(HexTextToBytes(BuildCommand(CMD_CONNECT, "")));
         const Bytes probe(probeReport.begin(), probeReport.end());
         Bytes reply(REPORT_LENGTH - 1, 0);
         reply[0] = 0x01;
         reply[1] = static_cast<std::uint8_t>(arrangement);
         while (!stopAnswering_) {
-            auto report = NextOutput(index, std::chrono::milliseconds(20));
+            auto report = NextOutputOf(board, std::chrono::milliseconds(20));
             if (!report)
                 continue;
             if (*report == probe) {
-                SendInput(index, reply);
+                [[maybe_unused]] const ssize_t n = ::write(board.fd, reply.data(), reply.size());
             } else {
                 std::lock_guard lock(outputsMutex_);
                 outputs_.push_back(std::move(*report));

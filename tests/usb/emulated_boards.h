@@ -48,9 +48,12 @@ public:
     EmulatedBoards(const EmulatedBoards&) = delete;
     EmulatedBoards& operator=(const EmulatedBoards&) = delete;
 
-    // Adds a board (without a uevent: present from the start). Returns its index.
+    // Adds a board. Returns its index. (The testbed announces it with "add" uevents, which matter
+    // only to monitors started before.)
     int Add(const BoardSpec& spec);
-    // Plugs a board in (again) and announces it with an "add" uevent.
+    // Adds a board and announces it with an "add" uevent. Returns its index.
+    int HotPlug(const BoardSpec& spec);
+    // Plugs a board in again and announces it with an "add" uevent.
     void Plug(int index);
     // Announces the board's removal and takes it away (its answering stops); its node fails. The
     // testbed keeps some links of the removed device, so a board plugged in again is added at a
@@ -78,6 +81,7 @@ public:
 
 private:
     void Create(int index);
+    std::optional<Bytes> NextOutputOf(EmulatedBoard& board, std::chrono::milliseconds limit);
 
     UMockdevTestbed* testbed_ = nullptr;
     std::vector<UMockdevIoctlBase*> handlers_;
