@@ -52,6 +52,15 @@ std::string Hex4(int value) {
     return text;
 }
 
+// One device of a testbed description: its path under /sys, then its lines (N: node, E: property,
+// A: attribute, H: binary attribute in hex, L: link).
+std::string Record(const std::string& devicePath, std::initializer_list<std::string> lines) {
+    std::string text = "P: " + devicePath + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text + "\n";
+}
+
 struct IoctlAnswer {
     Bytes descriptor;
 };
@@ -118,24 +127,22 @@ std::string EmulatedBoards::RootDir() const {
     return text;
 }
 
-int EmulatedBoards::Add(const BoardSpec& spec) {
+int EmulatedBoards::Register(const BoardSpec& spec) {
     if (boards_.size() == kMaxBoards)
         throw std::length_error("too many emulated boards");
-    EmulatedBoard board;
-    board.spec = spec;
-    boards_.push_back(board);
-    const int index = static_cast<int>(boards_.size()) - 1;
+    boards_.emplace_back();
+    boards_.back().spec = spec;
+    return static_cast<int>(boards_.size()) - 1;
+}
+
+int EmulatedBoards::Add(const BoardSpec& spec) {
+    const int index = Register(spec);
     Create(index);
     return index;
 }
 
 int EmulatedBoards::HotPlug(const BoardSpec& spec) {
-    if (boards_.size() == kMaxBoards)
-        throw std::length_error("too many emulated boards");
-    EmulatedBoard board;
-    board.spec = spec;
-    boards_.push_back(board);
-    const int index = static_cast<int>(boards_.size()) - 1;
+    const int index = Register(spec);
     Plug(index);
     return index;
 }
@@ -153,24 +160,21 @@ void EmulatedBoards::Create(int index) {
                             Hex4(spec.productId) + "." + Hex4(std::stoi(number) + 1);
     board.hidrawSyspath = "/sys" + hid + "/hidraw/hidraw" + number;
     const Bytes descriptor = ReportDescriptor(spec.usages);
+    const std::string vid = Hex4(spec.vendorId);
+    const std::string pid = Hex4(spec.productId);
     const std::string record =
-        "P: " + usb + "\nN: bus/usb/001/" + std::to_string(100 + std::stoi(number)) +
-        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + Hex4(spec.vendorId) +
-        "\nA: idProduct=" + Hex4(spec.productId) + "\nA: bcdDevice=" + Hex4(spec.release) +
-        "\nA: serial=" + spec.serial + "\nA: product=" + spec.product +
-        "\nA: manufacturer=Evaluation\n\n"
-        "P: " +
-        usb + "/" + port +
-        ":1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n"
-        "A: bInterfaceNumber=00\n\n"
-        "P: " +
-        hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:0000" + Hex4(spec.vendorId) + ":0000" +
-        Hex4(spec.productId) + "\nE: HID_NAME=Evaluation " + spec.product +
-        "\nE: HID_UNIQ=" + spec.serial + "\nH: report_descriptor=" + Hex(descriptor) +
-        "\n\n"
-        "P: " +
-        hid + "/hidraw/hidraw" + number + "\nN: hidraw" + number +
-        "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=" + board.node + "\nL: device=../..\n";
+        Record(usb,
+               {"N: bus/usb/001/" + std::to_string(100 + std::stoi(number)), "E: SUBSYSTEM=usb",
+                "E: DEVTYPE=usb_device", "A: idVendor=" + vid, "A: idProduct=" + pid,
+                "A: bcdDevice=" + Hex4(spec.release), "A: serial=" + spec.serial,
+                "A: product=" + spec.product, "A: manufacturer=Evaluation"}) +
+        Record(usb + "/" + port + ":1.0",
+               {"E: SUBSYSTEM=usb", "E: DEVTYPE=usb_interface", "A: bInterfaceNumber=00"}) +
+        Record(hid, {"E: SUBSYSTEM=hid", "E: HID_ID=0003:0000" + vid + ":0000" + pid,
+                     "E: HID_NAME=Evaluation " + spec.product, "E: HID_UNIQ=" + spec.serial,
+                     "H: report_descriptor=" + Hex(descriptor)}) +
+        Record(hid + "/hidraw/hidraw" + number, {"N: hidraw" + number, "E: SUBSYSTEM=hidraw",
+                                                 "E: DEVNAME=" + board.node, "L: device=../.."});
     GError* error = nullptr;
     if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
         const std::string message = error->message;

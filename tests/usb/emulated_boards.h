@@ -80,6 +80,7 @@ public:
     std::size_t OutputCount();
 
 private:
+    int Register(const BoardSpec& spec);
     void Create(int index);
     std::optional<Bytes> NextOutputOf(EmulatedBoard& board, std::chrono::milliseconds limit);
 
