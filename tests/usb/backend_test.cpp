@@ -116,6 +116,9 @@ TEST_F(HidapiHandles, UnplugEndsAWaitingReadAndFailsLaterWrites) {
 
 // A node the user may not open: EACCES, which the link turns into the udev rule hint.
 TEST(HidapiBackend, NodeTheUserMayNotOpenIsRefusedWithEacces) {
+    // The emulated node belongs to the user running the tests; only root can run a part as another.
+    if (::geteuid() != 0 || !NormalUserIds())
+        GTEST_SKIP() << "needs root and an ordinary user to run as";
     EmulatedBoards boards;
     const int board = boards.Add({});
     boards.DenyAccess(board);

@@ -113,8 +113,9 @@ TEST(UsbQmxctl, SendReachesTheBoardChosenBySerial) {
 // A node the user may not open: send says how to install the udev rule, doctor says why the
 // board cannot be used; both exit 1.
 TEST(UsbQmxctl, NodeTheUserMayNotOpenNamesTheUdevRule) {
-    if (!NormalUserIds())
-        GTEST_SKIP() << "no ordinary user to run as";
+    // The emulated node belongs to the user running the tests; only root can run qmxctl as another.
+    if (::geteuid() != 0 || !NormalUserIds())
+        GTEST_SKIP() << "needs root and an ordinary user to run as";
     EmulatedBoards boards;
     const int board = boards.Add({});
     boards.DenyAccess(board);
