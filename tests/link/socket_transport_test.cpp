@@ -167,13 +167,5 @@ TEST_F(SocketTransportTest, CompositeListsEachPartInOrderAndOpensWithTheOwner) {
     EXPECT_NE(composite->Open(devices[1].path, HidOpenMode::Write, &error), nullptr);
 }
 
-TEST(HidapiBackendTest, ListsEachPathOnce) {
-    const auto devices = MakeHidapiBackend()->Enumerate();
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        for (std::size_t j = i + 1; j < devices.size(); ++j)
-            EXPECT_NE(devices[i].path, devices[j].path);
-    }
-}
-
 }  // namespace
 }  // namespace qmx

@@ -29,6 +29,9 @@ bool RunGenerateCommand(const std::vector<std::string>& args, int& exitStatus);
 // The frames sub-command: insert, duplicate, delete or move a frame of a pattern file.
 bool RunFramesCommand(const std::vector<std::string>& args, int& exitStatus);
 
+// The doctor sub-command: a report on the boards present and why one may not work.
+bool RunDoctorCommand(const std::vector<std::string>& args, int& exitStatus);
+
 // One line per sub-command for the usage text.
 std::string OfflineUsage();
 std::string BoardUsage();
@@ -36,5 +39,6 @@ std::string ExportUsage();
 std::string DrawUsage();
 std::string GenerateUsage();
 std::string FramesUsage();
+std::string DoctorUsage();
 
 }  // namespace qmxctl

@@ -18,7 +18,8 @@ int Run(const std::vector<std::string>& args) {
         out << "usage: qmxctl SUBCOMMAND [ARGS...]\n"
             << "       qmxctl --help | --version\n"
             << qmxctl::OfflineUsage() << qmxctl::DrawUsage() << qmxctl::GenerateUsage()
-            << qmxctl::FramesUsage() << qmxctl::ExportUsage() << qmxctl::BoardUsage();
+            << qmxctl::FramesUsage() << qmxctl::ExportUsage() << qmxctl::BoardUsage()
+            << qmxctl::DoctorUsage();
         return args.empty() ? qmxctl::kExitUsage : qmxctl::kExitOk;
     }
     if (args[0] == "--version") {
@@ -39,6 +40,8 @@ int Run(const std::vector<std::string>& args) {
     if (qmxctl::RunGenerateCommand(args, status))
         return status;
     if (qmxctl::RunFramesCommand(args, status))
+        return status;
+    if (qmxctl::RunDoctorCommand(args, status))
         return status;
     std::cerr << "qmxctl: unknown sub-command '" << args[0] << "' (see qmxctl --help)\n";
     return qmxctl::kExitUsage;

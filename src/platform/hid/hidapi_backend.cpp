@@ -1,5 +1,6 @@
 // Real USB HID devices through hidapi (hidraw). Each handle is one hid_device opened on the path.
 #include <hidapi.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,29 @@ std::string Utf8Of(const wchar_t* text) {
     return out;
 }
 
+// hidapi turns the UTF-8 strings of sysfs into wchar_t with mbstowcs, which follows the locale:
+// in the C locale every serial number or product name with a non-ASCII character comes back
+// empty. This thread reads them in UTF-8 while the object lives, whatever the user's locale.
+class Utf8StringsOnThisThread {
+public:
+    Utf8StringsOnThisThread() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
+        if (utf8_ != nullptr)
+            previous_ = uselocale(utf8_);
+    }
+    ~Utf8StringsOnThisThread() {
+        if (utf8_ == nullptr)
+            return;
+        uselocale(previous_);
+        freelocale(utf8_);
+    }
+    Utf8StringsOnThisThread(const Utf8StringsOnThisThread&) = delete;
+    Utf8StringsOnThisThread& operator=(const Utf8StringsOnThisThread&) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = nullptr;
+};
+
 class HidapiHandle final : public IHidHandle {
 public:
     explicit HidapiHandle(hid_device* device) : device_(device) {}
@@ -90,6 +114,7 @@ public:
         std::vector<HidDeviceInfo> devices;
         if (!EnsureHidapi())
             return devices;
+        const Utf8StringsOnThisThread utf8;
         hid_device_info* list = hid_enumerate(0, 0);
         // hidapi lists a path once per top-level usage; count each path once.
         std::set<std::string> seen;
