@@ -97,6 +97,8 @@ TEST_F(BoardInUseTest, TheBoardInUseComingBackAtItsPathIsTakenAgain) {
     fake->SetOpenError(kFirst, HidOpenMode::Read, ECONNREFUSED);
     link->Open();
     EXPECT_FALSE(link->present);
+    // Gone, not left: nothing (no disconnect) is queued for it.
+    EXPECT_FALSE(link->writeBusy);
     fake->SetOpenError(kFirst, HidOpenMode::Read, 0);
     link->Open();
     EXPECT_EQ(InUse(), kFirst);

@@ -129,7 +129,7 @@ TEST_F(UsbLink, FollowsTheBoardOutAndBackIn) {
 // An upload cut short by the unplug must not leave the link busy: a program waiting for the link
 // to go idle (qmxctl, the playback) would wait until its own limit. Disabled while the link's send
 // path keeps a job that an Open without a device abandoned marked as running.
-TEST_F(UsbLink, DISABLED_UnplugDuringAnUploadLeavesTheLinkIdle) {
+TEST_F(UsbLink, UnplugDuringAnUploadLeavesTheLinkIdle) {
     monitor.Start();
     Connect(2);
     std::vector<SendStep> steps(40, SendStep{"09 00 ff", 0ms, 10ms});

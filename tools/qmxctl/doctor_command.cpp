@@ -73,10 +73,16 @@ std::string OpenText(qmx::IHidBackend& backend, const std::string& path) {
 // Probes one board with the connect command; the answer's arrangement code names the chip.
 std::string ProbeText(BoardSession& session, const qmx::HidDeviceInfo& board,
                       std::chrono::milliseconds limit, bool& answered) {
-    qmx::BoardLock lock(board.path);
-    if (!lock.TryAcquire()) {
-        return qmx::HeldBoardText(qmx::BoardLabel(board), lock.Holder()).toStdString() +
-               " Not probed.";
+    qmx::BoardLock lock(board);
+    switch (lock.TryAcquire()) {
+        case qmx::LockResult::Taken:
+            break;
+        case qmx::LockResult::Held:
+            return qmx::HeldBoardText(qmx::BoardLabel(board), lock.Holder()).toStdString() +
+                   " Not probed.";
+        case qmx::LockResult::Failed:
+            return qmx::LockFailedText(qmx::BoardLabel(board), lock.Reason()).toStdString() +
+                   " Not probed.";
     }
     std::optional<int> arrangement;
     const auto connection = QObject::connect(&session.Link(), &CHUSBUtils::WM_HUSB_LEDARRANGECHANGE,

@@ -173,8 +173,16 @@ bool CHUSBUtils::TakeBoard(const HidDeviceInfo& device, bool same, std::unique_p
     // Nobody at the other end (a virtual board left behind by a killed program, or one not
     // listening yet) or gone since the listing: not a board that is present, so it cannot
     // hide one listed after it.
-    if (!readHandle && (readError == ECONNREFUSED || readError == ENOENT))
+    if (!readHandle && (readError == ECONNREFUSED || readError == ENOENT)) {
+        if (same) {
+            // The board in use left only its file behind: it has gone, there is nobody to say
+            // goodbye to.
+            std::lock_guard guard(mutex_);
+            if (current_)
+                current_->MarkGone();
+        }
         return false;
+    }
 
     bool keep = false;
     if (same) {
