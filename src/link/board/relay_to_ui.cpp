@@ -35,8 +35,7 @@ void UiRelay::Queue(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Ta
     tasks_.push_back(entry);
     if (first) {
         // One posted call drains every task queued until it runs.
-        QMetaObject::invokeMethod(
-            owner_, [this] { Drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
     }
     if (wait)
         done_.wait(lock, [&] { return entry->done || stopped_; });
