@@ -22,9 +22,6 @@ namespace qmxctl {
 
 namespace {
 
-constexpr int kBoardVendor = 0x0483;
-constexpr int kBoardProduct = 0x5750;
-constexpr int kBoardRelease = 0x0200;
 constexpr auto kDefaultAnswerLimit = std::chrono::milliseconds(5000);
 // The pause before each frame of a playback after the first.
 constexpr auto kFrameLeadPause = std::chrono::milliseconds(5);

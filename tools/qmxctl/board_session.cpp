@@ -19,9 +19,9 @@ BoardSession::BoardSession(bool trace)
     : argv_{kProgramName, nullptr}, app_(argc_, argv_), link_(std::make_unique<CHUSBUtils>()) {
     link_->SetNotifyWindow(&notify_);
     link_->SetLogTarget(std::make_shared<qmx::ConsoleLogTarget>(stderr));
-    link_->SetVendorId(0x0483);
-    link_->SetProductId(0x5750);
-    link_->SetVersionNumber(0x0200);
+    link_->SetVendorId(kBoardVendor);
+    link_->SetProductId(kBoardProduct);
+    link_->SetVersionNumber(kBoardRelease);
     link_->traceEnabled = trace;
     link_->SetAbandonOnFailure(true);
 }

@@ -14,6 +14,11 @@
 
 namespace qmxctl {
 
+// The evaluation board's identity: vendor, product and the one release the tool drives.
+inline constexpr int kBoardVendor = 0x0483;
+inline constexpr int kBoardProduct = 0x5750;
+inline constexpr int kBoardRelease = 0x0200;
+
 class BoardSession {
 public:
     explicit BoardSession(bool trace);

@@ -21,9 +21,6 @@ namespace qmxctl {
 
 namespace {
 
-constexpr int kBoardVendor = 0x0483;
-constexpr int kBoardProduct = 0x5750;
-constexpr int kBoardRelease = 0x0200;
 constexpr auto kDefaultProbeLimit = std::chrono::milliseconds(2000);
 constexpr const char* kRuleName = "70-qmx40xx.rules";
 
