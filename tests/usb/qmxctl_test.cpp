@@ -116,6 +116,10 @@ TEST(UsbQmxctl, NodeTheUserMayNotOpenNamesTheUdevRule) {
     // The emulated node belongs to the user running the tests; only root can run qmxctl as another.
     if (::geteuid() != 0 || !NormalUserIds())
         GTEST_SKIP() << "needs root and an ordinary user to run as";
+    // A checkout in a folder closed to other users (a private temporary folder) keeps the
+    // ordinary user from starting the program at all.
+    if (RunAsNormalUser([] { return std::to_string(::access(QMX_QMXCTL, X_OK)); }) != "0")
+        GTEST_SKIP() << "the ordinary user may not run " << QMX_QMXCTL;
     EmulatedBoards boards;
     const int board = boards.Add({});
     boards.DenyAccess(board);
