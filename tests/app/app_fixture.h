@@ -132,6 +132,18 @@ protected:
         return ColorToValue(PwmGrid().GetRow(row).GetCell(column).GetColor());
     }
 
+    // Plays without a board: the grid shows frame 1 (77 in its first LED) and the preview moves
+    // on to frame 3; then stops.
+    void PlayAndSeeThePreviewAnimate() {
+        FrameStore().Frame(0, 1)[0] = 77;
+        Pwm().OnPlayStop();
+        EXPECT_TRUE(Pwm().IsPreviewing());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return FrameStore().CurrentFrame() == 1 && PwmValue(0, 0) == 77; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FrameStore().CurrentFrame() >= 3; }, 3000));
+        Pwm().OnPlayStop();
+    }
+
     std::shared_ptr<FakeHidBackend> fake = std::make_shared<FakeHidBackend>();
     ScriptedUserPrompts prompts;
     ScopedPrompts scoped;

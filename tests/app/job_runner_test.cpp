@@ -67,7 +67,8 @@ TEST(JobRunner, WorkRunsOnAWorkerAndItsEndOnThisThread) {
     EXPECT_FALSE(secondRan);
 
     // Free again for the next job.
-    EXPECT_TRUE(runner.Start(QStringLiteral("Quick"), [](JobProgress&) {}, nullptr));
+    EXPECT_TRUE(runner.Start(
+        QStringLiteral("Quick"), [](JobProgress&) {}, nullptr));
     ASSERT_TRUE(finished.wait(5000));
 }
 
@@ -78,7 +79,8 @@ TEST(JobRunner, TheDialogAppearsOnlyForLongWorkAndItsCancelStopsIt) {
     QSignalSpy finished(&runner, &JobRunner::Finished);
 
     // Quick work ends before the dialog would appear.
-    ASSERT_TRUE(runner.Start(QStringLiteral("Quick"), [](JobProgress&) {}, nullptr));
+    ASSERT_TRUE(runner.Start(
+        QStringLiteral("Quick"), [](JobProgress&) {}, nullptr));
     QProgressDialog* quick = runner.Dialog();
     ASSERT_NE(quick, nullptr);
     EXPECT_FALSE(quick->isVisible());

@@ -46,16 +46,10 @@ TEST_F(AppTest, WithoutABoardPlayAnimatesTheGridAndSendsNothing) {
     form->show();
     Settle();
     ASSERT_FALSE(link->opened);
-    FrameStore().Frame(0, 1)[0] = 77;
     const int logLines = LogEntries().size();
-    Pwm().OnPlayStop();
-    EXPECT_TRUE(Pwm().IsPreviewing());
     // The timer runs at the display interval (6 x the 2 ms unit of the fixture) and the grid
     // shows each frame.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return FrameStore().CurrentFrame() == 1 && PwmValue(0, 0) == 77; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameStore().CurrentFrame() >= 3; }, 3000));
-    Pwm().OnPlayStop();
+    PlayAndSeeThePreviewAnimate();
     EXPECT_FALSE(Pwm().IsPreviewing());
     EXPECT_EQ(FrameStore().CurrentFrame(), 0);
     EXPECT_EQ(PwmValue(0, 0), 0);
@@ -122,13 +116,7 @@ TEST_F(AppTest, BoardGoneWhileATickWaitsLeavesPlayWithoutABoardAnimating) {
 
     // Play again without a board: the timer drives the preview.
     Pwm().SetPeriodUnit(2ms);
-    FrameStore().Frame(0, 1)[0] = 77;
-    Pwm().OnPlayStop();
-    EXPECT_TRUE(Pwm().IsPreviewing());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return FrameStore().CurrentFrame() == 1 && PwmValue(0, 0) == 77; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameStore().CurrentFrame() >= 3; }, 3000));
-    Pwm().OnPlayStop();
+    PlayAndSeeThePreviewAnimate();
     EXPECT_EQ(fake->Written(kBoardPath).size(), written);
 }
 

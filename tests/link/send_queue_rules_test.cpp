@@ -18,8 +18,6 @@ SendJob Job(SendJobKind kind, const std::string& text, std::shared_ptr<BoardConn
     SendJob job;
     job.kind = kind;
     job.steps.push_back({FrameOutputReport(HexTextToBytes(text)), {}, {}});
-    if (kind == SendJobKind::Command && IsSettingCommand(job.steps.front().report[1]))
-        job.settingCode = job.steps.front().report[1];
     job.board = std::move(board);
     return job;
 }

@@ -195,7 +195,6 @@ bool CHUSBUtils::TakeBoard(const HidDeviceInfo& device, bool same, std::unique_p
         readHandle.reset();
         Log("Device is ready to read.");
         Log("Device is ready to write.");
-        present = true;
         UpdateKeepAlive();
         return true;
     }
@@ -348,8 +347,6 @@ bool CHUSBUtils::SendCommand(const std::string& text, bool reportFailures, bool 
         return false;
     SendJob job;
     job.reportFailures = reportFailures;
-    if (setting)
-        job.settingCode = bytes.front();
     job.steps.push_back({FrameOutputReport(bytes), {}, {}});
     return Admit(std::move(job));
 }
@@ -371,9 +368,6 @@ bool CHUSBUtils::SendSeries(SendJobKind kind, std::vector<SendStep> steps, bool 
         job.steps.push_back(
             {FrameOutputReport(HexTextToBytes(step.text)), step.pauseBefore, step.pauseAfter});
     }
-    const std::uint8_t code = job.steps.front().report[1];
-    if (kind == SendJobKind::Command && job.steps.size() == 1 && IsSettingCommand(code))
-        job.settingCode = code;
     return Admit(std::move(job));
 }
 

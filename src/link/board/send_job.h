@@ -42,13 +42,19 @@ struct QueuedStep {
 struct SendJob {
     std::uint64_t id = 0;  // given by the queue
     SendJobKind kind = SendJobKind::Command;
-    // The command code of a single command that sets one board value (global current, a
-    // pull-down, ...): a newer value of the same code takes this job's place while it waits.
-    std::optional<std::uint8_t> settingCode;
     std::vector<QueuedStep> steps;
     bool reportFailures = false;
     std::shared_ptr<BoardConnection> board;  // the board the reports are meant for
     JobState state = JobState::Queued;
 };
+
+// A job of one command report that sets one board value (global current, a pull-down, ...) has
+// that command's code: a newer value of the same code takes its place while it waits.
+inline std::optional<std::uint8_t> SettingCodeOf(const SendJob& job) {
+    if (job.kind != SendJobKind::Command || job.steps.size() != 1 ||
+        !IsSettingCommand(job.steps.front().report[1]))
+        return std::nullopt;
+    return job.steps.front().report[1];
+}
 
 }  // namespace qmx

@@ -16,17 +16,15 @@ bool SameBoard(const SendJob& a, const SendJob& b) {
 SendQueue::Admission SendQueue::Add(SendJob job) {
     job.id = ++nextId_;
     job.state = JobState::Queued;
-    if (job.settingCode) {
+    if (const auto code = SettingCodeOf(job)) {
         const auto twin = std::find_if(queued_.begin(), queued_.end(), [&](const SendJob& q) {
-            return q.settingCode == job.settingCode && SameBoard(q, job);
+            return SettingCodeOf(q) == code && SameBoard(q, job);
         });
         if (twin != queued_.end()) {
             // The newer value in the older one's place; the older value is never written.
             SendJob older = std::move(*twin);
             *twin = std::move(job);
             Transition(older, JobState::Dropped);
-            if (observer_)
-                observer_(*twin, JobState::Queued, JobState::Queued);
             return Admission::Coalesced;
         }
     } else if (job.kind != SendJobKind::Command) {
@@ -34,20 +32,16 @@ SendQueue::Admission SendQueue::Add(SendJob job) {
             SendJob older = std::move(queued_.back());
             queued_.back() = std::move(job);
             Transition(older, JobState::Dropped);
-            if (observer_)
-                observer_(queued_.back(), JobState::Queued, JobState::Queued);
             return Admission::Replaced;
         }
     } else {
         const auto commands = std::count_if(queued_.begin(), queued_.end(), [](const SendJob& q) {
-            return q.kind == SendJobKind::Command && !q.settingCode;
+            return q.kind == SendJobKind::Command && !SettingCodeOf(q);
         });
         if (static_cast<std::size_t>(commands) >= commandLimit_)
             return Admission::Refused;
     }
     queued_.push_back(std::move(job));
-    if (observer_)
-        observer_(queued_.back(), JobState::Queued, JobState::Queued);
     return Admission::Appended;
 }
 

@@ -57,7 +57,7 @@ public:
     const std::deque<SendJob>& Queued() const { return queued_; }
     const std::optional<SendJob>& Running() const { return running_; }
 
-    // Every change of a job's state goes through here; observer (tests) sees each one.
+    // Every change of a job's state goes through Transition; observer (tests) sees each one.
     using Observer = std::function<void(const SendJob&, JobState from, JobState to)>;
     void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
