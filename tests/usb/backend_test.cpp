@@ -8,6 +8,7 @@
 
 #include "../model/as_normal_user.h"
 #include "command_protocol.h"
+#include "device_identity.h"
 #include "emulated_boards.h"
 #include "hid_transport.h"
 
@@ -115,6 +116,17 @@ TEST_F(HidapiHandles, UnplugEndsAWaitingReadAndFailsLaterWrites) {
 }
 
 // A node the user may not open: EACCES, which the link turns into the udev rule hint.
+// Emulated nodes report device number 0:0, which names no device: two boards must still get two
+// locks, or one program holding one board would keep every other away.
+TEST(HidapiBackend, TwoBoardsGetTwoLockKeys) {
+    EmulatedBoards boards;
+    boards.Add({.serial = "QMX-0001"});
+    boards.Add({.serial = "QMX-0002"});
+    const auto devices = MakeHidapiBackend()->Enumerate();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_NE(DeviceLockKey(devices[0]), DeviceLockKey(devices[1]));
+}
+
 TEST(HidapiBackend, NodeTheUserMayNotOpenIsRefusedWithEacces) {
     // The emulated node belongs to the user running the tests; only root can run a part as another.
     if (::geteuid() != 0 || !NormalUserIds())

@@ -48,7 +48,8 @@ std::string DeviceLockKey(const HidDeviceInfo& device) {
             return "sock-" + std::to_string(static_cast<unsigned long long>(info.st_dev)) + "-" +
                    std::to_string(static_cast<unsigned long long>(info.st_ino));
         }
-        if (!virtualBoard && S_ISCHR(info.st_mode)) {
+        // Device number 0:0 names no device (emulated nodes report it): not an identity.
+        if (!virtualBoard && S_ISCHR(info.st_mode) && info.st_rdev != 0) {
             return "node-" + std::to_string(major(info.st_rdev)) + "-" +
                    std::to_string(minor(info.st_rdev));
         }
