@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -217,7 +218,14 @@ void CEditMenu::Generate(GeneratorKind kind) {
                             window_);
     if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted || dialog.Frames().empty())
         return;
+    const auto perFrame = std::max(1, CFrameStore::Shape(CurrentChipType()).valuesPerFrame);
+    const int count =
+        std::min(static_cast<int>(dialog.Frames().size()) / perFrame, FRAME_COUNT - current);
     history_->Apply(CGeneratorDialog::Name(kind), current, dialog.Frames(), current);
+    window_->LogLine(QStringLiteral("Generated %1 frames (%2) from Frame# %3")
+                         .arg(count)
+                         .arg(CGeneratorDialog::Name(kind))
+                         .arg(current + 1));
 }
 
 void CEditMenu::ExportCHeader() {
@@ -249,17 +257,19 @@ void CEditMenu::ExportCHeader() {
             if (!progress.Cancelled())
                 *saved = SaveFile(target, text);
         },
-        [this, saved, path, target](bool cancelled) {
+        [this, saved, path, target, count](bool cancelled) {
             if (!saved->ok) {
                 if (!cancelled) {
                     Warn(QStringLiteral("Cannot write %1: %2")
                              .arg(path, QString::fromStdString(saved->error)),
                          QStringLiteral("Export as C header"));
                 }
-            } else if (const std::string note = InPlaceNote(target, saved->inPlace);
-                       !note.empty()) {
-                window_->LogLine(QString::fromStdString(note));
+                return;
             }
+            if (const std::string note = InPlaceNote(target, saved->inPlace); !note.empty())
+                window_->LogLine(QString::fromStdString(note));
+            window_->LogLine(
+                QStringLiteral("Exported %1 frames as a C header to %2").arg(count).arg(path));
         });
 }
 
@@ -288,9 +298,12 @@ void CEditMenu::ExportPictures() {
         [store, error, chipType, count, path](JobProgress& progress) {
             WriteFramePictures(*store, chipType, count, path, *error, &progress);
         },
-        [this, error](bool) {
+        [this, error, count, path](bool cancelled) {
             if (!error->isEmpty())
                 Warn(*error, QStringLiteral("Export pictures"));
+            else if (!cancelled)
+                window_->LogLine(
+                    QStringLiteral("Exported %1 frames as pictures to %2").arg(count).arg(path));
         });
 }
 
@@ -313,17 +326,28 @@ void CEditMenu::ExportGif() {
     auto store = std::make_shared<const CFrameStore>(FrameStore());
     auto error = std::make_shared<QString>();
     auto note = std::make_shared<QString>();
-    const GifExportOptions options = dialog.Options();
+    GifExportOptions options = dialog.Options();
+    options.pingPong =
+        window_->PwmPage()->PlaybackOrderBox()->currentIndex() == CBrightnessForm::ORDER_PING_PONG;
     window_->Jobs().Start(
         QStringLiteral("Exporting an animated GIF..."),
         [store, error, note, chipType, options, path](JobProgress& progress) {
             WriteAnimatedGif(*store, chipType, options, path, *error, note.get(), &progress);
         },
-        [this, error, note](bool) {
-            if (!error->isEmpty())
+        [this, error, note, options, path](bool cancelled) {
+            if (!error->isEmpty()) {
                 Warn(*error, QStringLiteral("Export as animated GIF"));
-            else if (!note->isEmpty())
+                return;
+            }
+            if (cancelled)
+                return;
+            if (!note->isEmpty())
                 window_->LogLine(*note);
+            window_->LogLine(
+                QStringLiteral("Exported %1 frames (%2) as an animated GIF to %3")
+                    .arg(std::clamp(options.count, 1, FRAME_COUNT))
+                    .arg(options.pingPong ? QStringLiteral("Ping-pong") : QStringLiteral("Loop"))
+                    .arg(path));
         });
 }
 
@@ -373,6 +397,11 @@ void CEditMenu::ApplyImportedPictures(const PictureFrames& pictures, const QStri
     for (const auto& frame : pictures.frames)
         values.insert(values.end(), frame.begin(), frame.end());
     history_->Apply(QStringLiteral("Import image"), first, std::move(values), first);
+    window_->LogLine(
+        QStringLiteral("Imported %1 frames from %2 at Frame# %3")
+            .arg(std::min(static_cast<int>(pictures.frames.size()), FRAME_COUNT - first))
+            .arg(path)
+            .arg(first + 1));
 }
 
 }  // namespace qmx

@@ -32,15 +32,19 @@
 #include "chip_table.h"
 #include "chusb_utils.h"
 #include "command_protocol.h"
+#include "document_state.h"
 #include "edit_menu.h"
+#include "file_menu.h"
 #include "frame_store.h"
 #include "frame_undo.h"
+#include "help_window.h"
 #include "hotplug_monitor.h"
 #include "job_runner.h"
 #include "log_pane.h"
 #include "pacing.h"
 #include "page_keys.h"
 #include "pattern_file.h"
+#include "qmx_version.h"
 #include "scroll_notifications.h"
 #include "status_light.h"
 #include "user_prompts.h"
@@ -51,7 +55,6 @@ namespace {
 
 const QStringList kPullDownItems{"None",   "0.5 KO", "1.0 KO", "2.0 KO",
                                  "4.0 KO", "8.0 KO", "16 KO",  "32 KO"};
-constexpr const char* kVersionTextShown = "v1.00";
 
 std::string Hex2(int value) {
     char text[8];
@@ -67,17 +70,6 @@ int HexFromEdit(const QLineEdit* edit) {
 
 std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
-}
-
-FileDialogRequest PatternFileRequest() {
-    FileDialogRequest request;
-    request.initialName = QString::fromLatin1(kPatternFileInitialName.data(),
-                                              static_cast<int>(kPatternFileInitialName.size()));
-    request.filter = FilterToQt(QString::fromLatin1(kPatternFileFilter.data(),
-                                                    static_cast<int>(kPatternFileFilter.size())));
-    request.defaultSuffix = QStringLiteral("kovi");
-    request.confirmOverwrite = true;
-    return request;
 }
 
 }  // namespace
@@ -135,6 +127,8 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { ShowPageForTab(); });
     jobs_ = new JobRunner(this);
     editMenu_ = new CEditMenu(this);
+    fileMenu_->Watch(editMenu_->History().Stack());
+    connect(&fileMenu_->Document(), &CDocumentState::Changed, this, &CMainForm::UpdateTitle);
     boardMenu_ = new CBoardMenu(this, linkRef);
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
@@ -146,6 +140,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     // Chip type 0: both grids 12 x 16, PWM page shown and its frame uploaded (refused in the log
     // while no device is open).
     OnChipChanged();
+    UpdateTitle();
     resize(sizeHint());
 }
 
@@ -171,22 +166,14 @@ void CMainForm::LogLine(const QString& text) {
 }
 
 void CMainForm::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* load = file->addAction(QStringLiteral("&Load Data"));
-    QAction* save = file->addAction(QStringLiteral("&Save Data"));
-    file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("&Exit\t\tAlt+F4"));
-    connect(load, &QAction::triggered, this, &CMainForm::OnLoadData);
-    connect(save, &QAction::triggered, this, &CMainForm::OnSaveData);
-    // Exit closes the window the way the caption's close button does (disconnect included).
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* helpItem = help->addAction(QStringLiteral("&Help"));
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("&About QMX40XX..."));
     connect(helpItem, &QAction::triggered, this, &CMainForm::OnHelp);
     connect(about, &QAction::triggered, this, &CMainForm::OnAbout);
+    // Load Data, Save, Save Data, the recent files and Exit, put before Help.
+    fileMenu_ = new CFileMenu(this);
 }
 
 QWidget* CMainForm::BuildTopRow() {
@@ -233,6 +220,8 @@ QWidget* CMainForm::BuildTopRow() {
     gccSlider_->setTickPosition(QSlider::NoTicks);
     gccSlider_->setMinimumWidth(140);
     addLabelled(QStringLiteral("GCC(Global Current) :"), gccSlider_);
+    gccSlider_->setToolTip(
+        tr("Global current of the chip, 0 to 255: scales every LED's brightness"));
     gccValue_ = new QLineEdit(QStringLiteral("255"), row);
     gccValue_->setReadOnly(true);
     gccValue_->setMaximumWidth(gccValue_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) +
@@ -246,6 +235,9 @@ QWidget* CMainForm::BuildTopRow() {
     evbItems.sort();  // the list is sorted
     evbList_->addItems(evbItems);
     addLabelled(QStringLiteral("EVB Mode :"), evbList_);
+    evbList_->setToolTip(
+        tr("GUI: the board shows what this tool sends; a mode lets the board run a pattern of its "
+           "own (the pages are locked meanwhile)"));
     connect(evbList_, &QComboBox::activated, this, &CMainForm::OnEvbModeChanged);
 
     layout->addStretch(1);
@@ -289,6 +281,7 @@ void CMainForm::OnChipChanged() {
         tabs_->setCurrentIndex(0);
     }
     editMenu_->OnChipChanged();
+    fileMenu_->OnChipChanged();
     tabs_->repaint();
     ShowPageForTab();
     pwmPage_->ResetLoopEnd();
@@ -300,7 +293,12 @@ int CMainForm::OnLedArrangeChange(int arrangementCode) {
         chipSelector_->setCurrentIndex(item);
         OnChipChanged();
     }
+    // The board's connect answer is no edit of the user's: frames with nothing to lose before it
+    // have nothing to lose after it.
+    const bool hadNothingToLose = !fileMenu_->Document().IsModified();
     pwmPage_->OnAllOn();
+    if (hadNothingToLose)
+        fileMenu_->Document().KeepUnmodified();
     return 0;
 }
 
@@ -385,11 +383,12 @@ void CMainForm::OnStatusChange() {
 void CMainForm::UpdateTitle() {
     const auto& inUse = Link().DeviceInUse();
     const std::string board = inUse ? BoardLabel(*inUse) : Link().BoardChoice();
-    // The board first, as window lists show a document before its program (which also keeps the
-    // window system from adding the program's name a second time).
-    setWindowTitle(board.empty()
-                       ? QStringLiteral("Kovi QMX40XX")
-                       : QString::fromStdString(board) + QStringLiteral(" - Kovi QMX40XX"));
+    // The document first, then the board, then the program, as window lists show them (which
+    // also keeps the window system from adding the program's name a second time).
+    if (fileMenu_ == nullptr)
+        return;
+    setWindowTitle(ComposeWindowTitle(fileMenu_->Document().DisplayName(), board));
+    setWindowModified(fileMenu_->Document().IsModified());
 }
 
 void CMainForm::ToggleDebugMode() {
@@ -436,10 +435,15 @@ void CMainForm::keyPressEvent(QKeyEvent* event) {
 // --- Pattern files and the rest of the menu ----------------------------------------------------
 
 void CMainForm::OnLoadData() {
-    if (jobs_->Busy())
+    if (jobs_->Busy() || !fileMenu_->MayDiscardChanges(QStringLiteral("loading another file")))
         return;
     Link().Log("Loading data...", true, true);
-    const QString path = CurrentPrompts().GetOpenFileName(PatternFileRequest());
+    LoadDataFrom(CurrentPrompts().GetOpenFileName(PatternFileRequest()));
+}
+
+void CMainForm::LoadDataFrom(const QString& path) {
+    if (jobs_->Busy())
+        return;
     // The wait cursor belongs to the load, not to the file dialog the user works in.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (path.isEmpty()) {
@@ -455,13 +459,13 @@ void CMainForm::OnLoadData() {
         [read, file = ToPath(path), chipType](JobProgress& progress) {
             *read = ReadPatternPath(file, chipType, &progress);
         },
-        [this, read, chipType](bool) {
-            ApplyLoadedData(*read, chipType);
+        [this, read, chipType, path](bool) {
+            ApplyLoadedData(*read, chipType, path);
             FinishLoadData();
         });
 }
 
-void CMainForm::ApplyLoadedData(const PatternRead& read, int chipType) {
+void CMainForm::ApplyLoadedData(const PatternRead& read, int chipType, const QString& path) {
     if (read.result.status == PatternStatus::Cancelled)
         return;
     std::string_view message = read.result.message;
@@ -472,6 +476,11 @@ void CMainForm::ApplyLoadedData(const PatternRead& read, int chipType) {
         editMenu_->History().BeginEdit(QStringLiteral("Load Data"), 0, FRAME_COUNT, 0);
         ApplyPatternRead(read, FrameStore(), chipType);
         editMenu_->History().EndEdit();
+        const auto perFrame =
+            static_cast<std::size_t>(std::max(1, CFrameStore::Shape(chipType).valuesPerFrame));
+        const auto frames = (read.values.size() + perFrame - 1) / perFrame;
+        fileMenu_->Loaded(path, chipType,
+                          static_cast<int>(std::min<std::size_t>(frames, FRAME_COUNT)));
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -490,17 +499,11 @@ void CMainForm::FinishLoadData() {
 }
 
 void CMainForm::OnSaveData() {
-    const QString path = CurrentPrompts().GetSaveFileName(PatternFileRequest());
-    if (path.isEmpty())
-        return;
-    const PatternResult result = SavePatternFile(ToPath(path), FrameStore(), CurrentChipType());
-    if (!result.ok()) {
-        CurrentPrompts().ShowMessage(QString::fromStdString(result.message),
-                                     QStringLiteral("Save data"), PromptIcon::Warning,
-                                     PromptButtons::Ok);
-    } else if (!result.note.empty()) {
-        LogLine(QString::fromStdString(result.note));
-    }
+    fileMenu_->SaveAs();
+}
+
+void CMainForm::OnHelp() {
+    ShowHelpWindow(this);
 }
 
 void CMainForm::OnAbout() {
@@ -508,8 +511,8 @@ void CMainForm::OnAbout() {
     about.setWindowTitle(QStringLiteral("About QMX40XX"));
     auto* picture = new QLabel(&about);
     picture->setPixmap(ApplicationIcon().pixmap(QSize(48, 48), devicePixelRatioF()));
-    auto* text = new QLabel(
-        QStringLiteral("QMX40XX Version %1").arg(QLatin1String(kVersionTextShown)), &about);
+    auto* text =
+        new QLabel(QStringLiteral("QMX40XX Version %1").arg(QLatin1String(kVersion)), &about);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     auto* layout = new QGridLayout(&about);
@@ -520,6 +523,11 @@ void CMainForm::OnAbout() {
 }
 
 void CMainForm::closeEvent(QCloseEvent* event) {
+    if (!fileMenu_->MayDiscardChanges(QStringLiteral("closing"))) {
+        event->ignore();
+        return;
+    }
+    fileMenu_->EndCleanly();
     // Playback stops first, so that nothing follows the disconnect.
     pwmPage_->StopPlayback();
     if (Link().boardReady.load()) {

@@ -22,6 +22,7 @@ class CBoardMenu;
 class CAudioControl;
 class CBrightnessForm;
 class CEditMenu;
+class CFileMenu;
 class CHUSBUtils;
 class HotplugMonitor;
 class JobRunner;
@@ -56,8 +57,10 @@ public:
     void ReadDeviceIds();
     // Menu commands.
     void OnLoadData();
+    // Load Data of a file already chosen (the recent list).
+    void LoadDataFrom(const QString& path);
     void OnSaveData();
-    void OnHelp() {}
+    void OnHelp();
     void OnAbout();
     // F12: flips the link's debug mode and says so in the log.
     void ToggleDebugMode();
@@ -82,6 +85,7 @@ public:
     CABMSForm* AbmPage() const { return abmPage_; }
     CAudioControl* AudioPage() const { return audioPage_; }
     CEditMenu* EditMenu() const { return editMenu_; }
+    CFileMenu* FileMenu() const { return fileMenu_; }
     CBoardMenu* BoardMenu() const { return boardMenu_; }
     HotplugMonitor* Hotplug() const { return hotplug_; }
     // Runs the long work of the menus (loading, exports, import) off this thread.
@@ -103,7 +107,7 @@ private:
     // The caption names the board in use, else the one chosen.
     void UpdateTitle();
     // Load Data after the file has been read: the values or the message, then the rewind.
-    void ApplyLoadedData(const PatternRead& read, int chipType);
+    void ApplyLoadedData(const PatternRead& read, int chipType, const QString& path);
     void FinishLoadData();
     CHUSBUtils& Link() const;
 
@@ -128,6 +132,7 @@ private:
     CABMSForm* abmPage_ = nullptr;
     CAudioControl* audioPage_ = nullptr;
     CEditMenu* editMenu_ = nullptr;
+    CFileMenu* fileMenu_ = nullptr;
     CBoardMenu* boardMenu_ = nullptr;
     JobRunner* jobs_ = nullptr;
 

@@ -1,10 +1,14 @@
 #include "qmx4021_app.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTimer>
 #include <iostream>
 
 #include "chusb_utils.h"
+#include "file_menu.h"
 #include "main_form.h"
+#include "recovery_file.h"
 #include "single_instance.h"
 #include "status_light.h"
 #include "user_prompts.h"
@@ -17,7 +21,7 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kovi QMX40XX"));
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("qmx40xx"));
-    // The tool keeps no settings between runs.
+    // The only setting kept between runs is the list of files used lately.
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();
     link->SetBoardChoice(board);
@@ -32,7 +36,13 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
     int status = 0;
     {
         CMainForm window(link);
+        window.FileMenu()->Document().SetRecentStore(
+            std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                        QStringLiteral("qmx40xx"), QStringLiteral("qmx40xx")));
+        window.FileMenu()->EnableRecovery(DefaultRecoveryFolder());
         window.show();
+        // Frames a crashed copy left behind are offered once the window is up.
+        QTimer::singleShot(0, &window, [&window] { window.FileMenu()->OfferRecovery(); });
         status = QApplication::exec();
     }
     // What the window queued last (the disconnect at close) reaches the board first, within

@@ -97,6 +97,9 @@ void CBrightnessForm::BuildControls() {
     connect(allOnButton_, &QPushButton::clicked, this, &CBrightnessForm::OnAllOn);
     connect(allOffButton_, &QPushButton::clicked, this, &CBrightnessForm::OnAllOff);
     connect(resetButton_, &QPushButton::clicked, this, &CBrightnessForm::OnReset);
+    allOnButton_->setToolTip(tr("Set every LED of this frame to 255 and light the whole board"));
+    resetButton_->setToolTip(
+        tr("Darken the board and the grid; the frame keeps its values for the next show"));
 
     auto* moves = new QGroupBox(tr("Move"), this);
     auto* up = new QPushButton(tr("Move up"), moves);
@@ -119,14 +122,18 @@ void CBrightnessForm::BuildControls() {
     intervalSpin_->setRange(0, 63);
     intervalSpin_->setValue(DEFAULT_INTERVAL);
     intervalSpin_->setAccessibleName(tr("Display Interval"));
+    intervalSpin_->setToolTip(tr("How long playback shows each frame, in steps of 30 ms"));
     loopEndSpin_ = new UpDownSpinBox(this);
     loopEndSpin_->setRange(0, LAST_FRAME);
     loopEndSpin_->setAccessibleName(tr("Loop at frame:"));
+    loopEndSpin_->setToolTip(tr("Playback starts again after this frame"));
     connect(loopEndSpin_, &QSpinBox::valueChanged, timeline_, &CFrameTimeline::SetLoopEnd);
     orderBox_ = new QComboBox(this);
     orderBox_->addItem(tr("Loop"));
     orderBox_->addItem(tr("Ping-pong"));
     orderBox_->setAccessibleName(tr("Playback order"));
+    orderBox_->setToolTip(
+        tr("Loop: first to last frame, then again from the first; Ping-pong: forward, then back"));
 
     playback_ = new CPlaybackController(this);
     playback_->SetLoopEnd(loopEndSpin_->value());
@@ -281,8 +288,8 @@ void CBrightnessForm::UploadFrame(std::chrono::milliseconds leadPause) {
 }
 
 void CBrightnessForm::RewindFrames() {
-    FrameStore().SetCurrentFrame(0);
-    ShowCurrentFrame();
+    // The slider and the bar's frame number follow the grid back to the first frame.
+    Refresh(0);
 }
 
 void CBrightnessForm::OnAllOn() {

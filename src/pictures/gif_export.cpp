@@ -128,12 +128,25 @@ bool PutDelay(GifFileType* gif, int delay) {
 
 }  // namespace
 
+std::vector<int> GifFrameOrder(int count, bool pingPong) {
+    const int frames = std::clamp(count, 1, FRAME_COUNT);
+    std::vector<int> order;
+    for (int f = 0; f < frames; ++f)
+        order.push_back(f);
+    if (pingPong) {
+        for (int f = frames - 2; f >= 1; --f)
+            order.push_back(f);
+    }
+    return order;
+}
+
 std::optional<std::string> EncodeAnimatedGif(const CFrameStore& store, int chipType,
                                              const GifExportOptions& options, QString& error,
                                              JobProgress* progress) {
     error.clear();
     const FrameShape shape = CFrameStore::Shape(chipType);
-    const int count = std::clamp(options.count, 1, FRAME_COUNT);
+    const std::vector<int> order = GifFrameOrder(options.count, options.pingPong);
+    const int count = static_cast<int>(order.size());
     const int cell = std::clamp(options.cell, kMinPictureCell, kMaxGifCell);
     const int delay = GifFrameDelay(options.interval);
     if (progress != nullptr)
@@ -156,8 +169,9 @@ std::optional<std::string> EncodeAnimatedGif(const CFrameStore& store, int chipT
     for (int f = 0; f < count; ++f) {
         if (Cancelled(progress))
             return std::nullopt;
+        const int frame = order[static_cast<std::size_t>(f)];
         const QImage picture =
-            RenderFramePicture(store.Frame(chipType, f), shape.rows, shape.columns, cell);
+            RenderFramePicture(store.Frame(chipType, frame), shape.rows, shape.columns, cell);
         const int width = picture.width();
         const int height = picture.height();
         if (f == 0) {
@@ -166,7 +180,8 @@ std::optional<std::string> EncodeAnimatedGif(const CFrameStore& store, int chipT
                 return failed();
         }
         if (!indexed.Build(picture)) {
-            error = QStringLiteral("frame %1 has more than %2 colours").arg(f + 1).arg(kMaxColors);
+            error =
+                QStringLiteral("frame %1 has more than %2 colours").arg(frame + 1).arg(kMaxColors);
             return std::nullopt;
         }
         const std::unique_ptr<ColorMapObject, MapFreer> map(indexed.MakeColorMap());

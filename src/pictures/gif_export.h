@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame_picture.h"
 #include "frame_store.h"
@@ -19,7 +20,13 @@ struct GifExportOptions {
     int count = FRAME_COUNT;  // frames 0..count-1, clamped into 1..400
     int interval = 6;         // display interval 0..63 in 30 ms units; 0 stands for 64
     int cell = kPictureCell;  // LED cell size in pixels, clamped into kMinPictureCell..kMaxGifCell
+    bool pingPong = false;    // the frames run forward and back as ping-pong playback shows them
 };
+
+// The frames of one pass of the animation, in the order shown: 0..count-1, and for ping-pong
+// then back count-2..1, so that the endless repeat turns at both ends without showing an end
+// frame twice. count is clamped into 1..400.
+std::vector<int> GifFrameOrder(int count, bool pingPong);
 
 inline constexpr int kMaxGifCell = 64;
 

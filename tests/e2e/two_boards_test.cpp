@@ -98,7 +98,7 @@ TEST_F(TwoBoards, ABoardChosenAtStartIsTheOnlyOneDriven) {
     ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 5000));
     Settle();
     EXPECT_EQ(CurrentChipType(), 4);  // right's 4021
-    EXPECT_EQ(form->windowTitle(), "right - Kovi QMX40XX");
+    EXPECT_EQ(form->windowTitle(), "Untitled[*] - right - Kovi QMX40XX");
     EXPECT_EQ(MenuEntries(), "left (virtual) | *right (virtual)");
     EXPECT_TRUE(AllOffReached(RightRecord()));
     EXPECT_EQ(Lines(LeftRecord()), 0);
@@ -107,14 +107,14 @@ TEST_F(TwoBoards, ABoardChosenAtStartIsTheOnlyOneDriven) {
 TEST_F(TwoBoards, TheBoardMenuSwitchesBoardsAndFollowsHotPlug) {
     StartBoards();
     ShowAndConnect();
-    EXPECT_EQ(form->windowTitle(), "left - Kovi QMX40XX");
+    EXPECT_EQ(form->windowTitle(), "Untitled[*] - left - Kovi QMX40XX");
     EXPECT_EQ(MenuEntries(), "*left (virtual) | right (virtual)");
 
     const int leftBefore = Lines(LeftRecord());
     QAction* entry = MenuEntry("right (virtual)");
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    EXPECT_EQ(form->windowTitle(), "right - Kovi QMX40XX");
+    EXPECT_EQ(form->windowTitle(), "Untitled[*] - right - Kovi QMX40XX");
     ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 5000));
     Settle();
     EXPECT_EQ(CurrentChipType(), 4);  // the chip read from right

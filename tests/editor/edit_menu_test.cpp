@@ -210,6 +210,46 @@ TEST_F(EditMenuTest, ExportsAnAnimatedGifAtThePagesIntervalOffTheUserInterfaceTh
     EXPECT_TRUE(WrittenTexts().isEmpty());  // exports send nothing
 }
 
+// The GIF runs the frames in the playback order chosen on the page, and the log names the file.
+TEST_F(EditMenuTest, AnimatedGifFollowsThePlaybackOrder) {
+    struct Case {
+        int order;
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {CBrightnessForm::ORDER_LOOP, {0, 1, 2}},
+        {CBrightnessForm::ORDER_PING_PONG, {0, 1, 2, 1}},
+    };
+    for (int frame = 0; frame < 3; ++frame)
+        FillPattern(0, frame, 10 * frame);
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        form->PwmPage()->PlaybackOrderBox()->setCurrentIndex(c.order);
+        prompts.SetModalHandler([](QDialog& dialog) {
+            auto& gif = static_cast<CGifExportDialog&>(dialog);
+            gif.CountSpin()->setValue(3);
+            gif.CellSpin()->setValue(9);
+            return int(QDialog::Accepted);
+        });
+        const QString path = dir.filePath(QStringLiteral("order%1.gif").arg(c.order));
+        prompts.QueueFileName(path);
+        Edit().ExportGifAction()->trigger();
+        ASSERT_TRUE(JobsDone());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto gif = DecodeGif(file.readAll());
+        ASSERT_EQ(gif.frames.size(), c.frames.size());
+        for (std::size_t n = 0; n < c.frames.size(); ++n) {
+            EXPECT_EQ(gif.frames[n],
+                      RenderFramePicture(FrameStore().Frame(0, c.frames[n]), 12, 16, 9))
+                << "picture " << n;
+        }
+        EXPECT_TRUE(LogEntries().last().startsWith("Exported 3 frames")) << LogEntries().last();
+        EXPECT_TRUE(LogEntries().last().endsWith(path));
+    }
+}
+
 TEST_F(EditMenuTest, ACancelledPictureExportLeavesNoFileAndSaysNothing) {
     Connect(1);
     QTemporaryDir dir;

@@ -33,6 +33,8 @@ QMessageBox::StandardButtons ToQtButtons(PromptButtons buttons) {
             return QMessageBox::Yes | QMessageBox::No;
         case PromptButtons::YesNoCancel:
             return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case PromptButtons::SaveDiscardCancel:
+            return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
         case PromptButtons::Ok:
             break;
     }
@@ -44,8 +46,10 @@ PromptAnswer FromQtButton(int button) {
         case QMessageBox::Ok:
             return PromptAnswer::Ok;
         case QMessageBox::Yes:
+        case QMessageBox::Save:
             return PromptAnswer::Yes;
         case QMessageBox::No:
+        case QMessageBox::Discard:
             return PromptAnswer::No;
         default:
             return PromptAnswer::Cancel;

@@ -12,6 +12,8 @@ PromptAnswer ScriptedUserPrompts::ShowMessage(const QString& text, const QString
         messageAnswers_.pop_front();
         return answer;
     }
+    if (buttons == PromptButtons::SaveDiscardCancel)
+        return PromptAnswer::No;
     const bool hasOk = buttons == PromptButtons::Ok || buttons == PromptButtons::OkCancel;
     return hasOk ? PromptAnswer::Ok : PromptAnswer::Cancel;
 }

@@ -24,7 +24,9 @@ public:
     };
 
     // Answers are taken first in, first out; with none queued a message box answers Ok (Cancel
-    // when it has no Ok), a file dialog is cancelled and the colour dialog is cancelled.
+    // when it has no Ok), a file dialog is cancelled and the colour dialog is cancelled. The
+    // question about unsaved frames (Save, Discard, Cancel) answers Discard, so a test that is not
+    // about it loads and closes as it did before the question was asked.
     void QueueMessageAnswer(PromptAnswer answer) { messageAnswers_.push_back(answer); }
     void QueueFileName(const QString& path) { fileNames_.push_back(path); }
     void QueueColor(std::optional<std::uint32_t> color) { colors_.push_back(color); }

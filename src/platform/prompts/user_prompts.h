@@ -12,7 +12,8 @@ class QDialog;
 namespace qmx {
 
 enum class PromptIcon { None, Information, Warning, Error, Question };
-enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// SaveDiscardCancel shows Save, Discard and Cancel, answered as Yes, No and Cancel.
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
 enum class PromptAnswer { Ok, Cancel, Yes, No };
 
 struct FileDialogRequest {

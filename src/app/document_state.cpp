@@ -1,0 +1,124 @@
+#include "document_state.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <algorithm>
+
+#include "chip_table.h"
+#include "frame_store.h"
+
+namespace qmx {
+
+namespace {
+
+constexpr const char* kRecentKey = "recentFiles";
+
+std::vector<std::uint8_t> TableCopy(int chipType) {
+    const auto table = FrameStore().Table(chipType);
+    return {table.begin(), table.end()};
+}
+
+int RecordIndex(int chipType) {
+    return std::clamp(chipType, 0, CHIP_TYPE_COUNT - 1);
+}
+
+}  // namespace
+
+QString ComposeWindowTitle(const QString& documentName, const std::string& board) {
+    QString title = documentName + QStringLiteral("[*] - ");
+    if (!board.empty())
+        title += QString::fromStdString(board) + QStringLiteral(" - ");
+    return title + QStringLiteral("Kovi QMX40XX");
+}
+
+CDocumentState::CDocumentState(QObject* parent) : QObject(parent) {
+    for (int chipType = 0; chipType < CHIP_TYPE_COUNT; ++chipType)
+        records_[static_cast<std::size_t>(chipType)].saved = TableCopy(chipType);
+}
+
+CDocumentState::~CDocumentState() = default;
+
+CDocumentState::Record& CDocumentState::Current() {
+    return records_[static_cast<std::size_t>(RecordIndex(CurrentChipType()))];
+}
+
+const CDocumentState::Record& CDocumentState::Current() const {
+    return records_[static_cast<std::size_t>(RecordIndex(CurrentChipType()))];
+}
+
+void CDocumentState::MarkSaved(const QString& path, int chipType) {
+    Record& record = records_[static_cast<std::size_t>(RecordIndex(chipType))];
+    record.path = path;
+    record.saved = TableCopy(chipType);
+    record.restored = false;
+    Recheck();
+}
+
+void CDocumentState::MarkRestored(int chipType) {
+    Record& record = records_[static_cast<std::size_t>(RecordIndex(chipType))];
+    record.path.clear();
+    record.saved = TableCopy(chipType);
+    record.restored = true;
+    Recheck();
+}
+
+void CDocumentState::KeepUnmodified() {
+    Record& record = Current();
+    record.saved = TableCopy(CurrentChipType());
+    record.restored = false;
+    Recheck();
+}
+
+void CDocumentState::Recheck() {
+    Record& record = Current();
+    const auto table = FrameStore().Table(CurrentChipType());
+    const bool differs =
+        !std::equal(table.begin(), table.end(), record.saved.begin(), record.saved.end());
+    // A restored table that is changed and changed back is still one no file holds.
+    const bool modified = differs || record.restored;
+    if (modified == modified_ && record.path == shownPath_)
+        return;
+    modified_ = modified;
+    shownPath_ = record.path;
+    emit Changed();
+}
+
+QString CDocumentState::FilePath() const {
+    return Current().path;
+}
+
+QString CDocumentState::DisplayName() const {
+    const QString path = FilePath();
+    return path.isEmpty() ? QString::fromLatin1(kUntitled) : QFileInfo(path).fileName();
+}
+
+void CDocumentState::SetRecentStore(std::unique_ptr<QSettings> settings) {
+    settings_ = std::move(settings);
+    if (settings_ != nullptr)
+        recent_ = settings_->value(QLatin1String(kRecentKey)).toStringList().mid(0, kRecentLimit);
+    emit RecentFilesChanged();
+}
+
+void CDocumentState::AddRecent(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent_.removeAll(absolute);
+    recent_.prepend(absolute);
+    while (recent_.size() > kRecentLimit)
+        recent_.removeLast();
+    StoreRecent();
+}
+
+void CDocumentState::RemoveRecent(const QString& path) {
+    if (recent_.removeAll(QFileInfo(path).absoluteFilePath()) > 0)
+        StoreRecent();
+}
+
+void CDocumentState::StoreRecent() {
+    if (settings_ != nullptr) {
+        settings_->setValue(QLatin1String(kRecentKey), recent_);
+        settings_->sync();
+    }
+    emit RecentFilesChanged();
+}
+
+}  // namespace qmx

@@ -1,0 +1,82 @@
+// The document the window edits: the frame table of the chip type shown, the pattern file its
+// frames were last saved to or loaded from, and whether they changed since. Each chip type keeps
+// its own record, so switching the chip type and back keeps the file and the modified mark.
+// Changed means the frames differ from those last saved or loaded: undoing back to them clears
+// the mark again. Also the list of files used lately, kept in the settings when there are any.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSettings;
+
+namespace qmx {
+
+// "<file name>[*] - <board> - Kovi QMX40XX"; without a board "<file name>[*] - Kovi QMX40XX".
+// The "[*]" is where the window shows its modified mark.
+QString ComposeWindowTitle(const QString& documentName, const std::string& board);
+
+class CDocumentState : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kRecentLimit = 6;
+    static constexpr const char* kUntitled = "Untitled";
+
+    // Every chip type's frames as they are now count as saved (a fresh start).
+    explicit CDocumentState(QObject* parent = nullptr);
+    ~CDocumentState() override;
+
+    // The frames of chipType as they are now are those of `path` (just saved or loaded).
+    void MarkSaved(const QString& path, int chipType);
+    // The frames of chipType came from elsewhere than a file (restored after a crash): untitled
+    // and changed.
+    void MarkRestored(int chipType);
+    // The current chip type's frames as they are now count as unchanged, its file kept (a change
+    // the tool made on its own, not the user's work).
+    void KeepUnmodified();
+    // Looks again at the current chip type's frames; call after every change of frames and after
+    // a chip change. Emits Changed when the file or the mark changed.
+    void Recheck();
+
+    bool IsModified() const { return modified_; }
+    // The current chip type's file, empty while untitled.
+    QString FilePath() const;
+    // The file's name without its folder, or "Untitled".
+    QString DisplayName() const;
+
+    // Most recent first. Persistent once a settings store is given.
+    QStringList RecentFiles() const { return recent_; }
+    void SetRecentStore(std::unique_ptr<QSettings> settings);
+    void AddRecent(const QString& path);
+    void RemoveRecent(const QString& path);
+
+signals:
+    // The file or the modified mark changed.
+    void Changed();
+    void RecentFilesChanged();
+
+private:
+    struct Record {
+        QString path;
+        std::vector<std::uint8_t> saved;
+        bool restored = false;  // changed although equal to `saved` (no file holds these frames)
+    };
+    Record& Current();
+    const Record& Current() const;
+    void StoreRecent();
+
+    std::array<Record, 6> records_;
+    bool modified_ = false;
+    QString shownPath_;
+    QStringList recent_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace qmx

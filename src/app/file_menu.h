@@ -1,0 +1,93 @@
+// The "&File" menu of the main window and what guards the user's frames: Load Data (also Open,
+// Ctrl+O), Save (Ctrl+S, to the file the frames came from or went to), Save Data (Save As,
+// Ctrl+Shift+S), the files used lately, and Exit. Load Data and closing the window ask whether
+// to save frames that changed since they were last saved or loaded. A few seconds after the last
+// change the unsaved frames go to this copy's recovery file; after a crash the next start offers
+// them back.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "document_state.h"
+
+class QAction;
+class QMenu;
+class QTimer;
+class QUndoStack;
+
+namespace qmx {
+
+class CMainForm;
+class CRecoveryFile;
+struct FileDialogRequest;
+
+// The file dialog of Load Data and Save Data: pattern files.
+FileDialogRequest PatternFileRequest();
+
+class CFileMenu : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kRecoveryDelay{3000};
+
+    // Builds the menu as the first of the window's menu bar.
+    explicit CFileMenu(CMainForm* window);
+    ~CFileMenu() override;
+
+    QMenu* Menu() const { return menu_; }
+    QMenu* RecentMenu() const { return recentMenu_; }
+    QAction* OpenAction() const { return openAction_; }
+    QAction* SaveAction() const { return saveAction_; }
+    QAction* SaveAsAction() const { return saveAsAction_; }
+    QAction* ExitAction() const { return exitAction_; }
+    CDocumentState& Document() { return document_; }
+
+    // Every step the frame history does, undoes or redoes is a change of frames.
+    void Watch(QUndoStack& history);
+    // The chip type changed: the document is now that chip type's frames.
+    void OnChipChanged();
+
+    // Save: to the current file, else as Save As. True when the frames were saved.
+    bool Save();
+    // Save As: asks for a file. True when the frames were saved.
+    bool SaveAs();
+    bool SaveTo(const QString& path);
+    // Before frames are replaced or dropped: when they changed, asks Save, Discard or Cancel.
+    // True when the caller may go on (saved, discarded, or nothing to lose).
+    bool MayDiscardChanges(const QString& doing);
+    // Load Data read `path` into chipType's frames (`frames` of them).
+    void Loaded(const QString& path, int chipType, int frames);
+    // Load Data on a file of the recent list.
+    void OpenRecent(const QString& path);
+
+    // Keeps unsaved frames in a recovery file in `folder`, written `delay` after the last change.
+    void EnableRecovery(const QString& folder, std::chrono::milliseconds delay = kRecoveryDelay);
+    CRecoveryFile* Recovery() const { return recovery_.get(); }
+    // Offers the frames other copies left behind when they ended without saving (a crash); the
+    // first one the user takes is loaded as changed, untitled frames.
+    void OfferRecovery();
+    // The window closes with the user's consent: the recovery file goes.
+    void EndCleanly();
+
+private:
+    void OnFramesChanged();
+    void WriteRecovery();
+    void UpdateRecentMenu();
+    bool Restore(const QString& file, int chipType);
+
+    CMainForm* window_;
+    CDocumentState document_;
+    QMenu* menu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QTimer* recoveryTimer_ = nullptr;
+    std::unique_ptr<CRecoveryFile> recovery_;
+};
+
+}  // namespace qmx
