@@ -10,6 +10,7 @@
 #include "board_lock.h"
 #include "board_paths.h"
 #include "board_session.h"
+#include "chip_guard.h"
 #include "chip_table.h"
 #include "cli_args.h"
 #include "commands.h"
@@ -17,6 +18,7 @@
 #include "frame_store.h"
 #include "hid_transport.h"
 #include "pattern_file.h"
+#include "play_in_step.h"
 
 namespace qmxctl {
 
@@ -37,7 +39,8 @@ struct BoardArgs {
     std::optional<int> interval;
     std::optional<int> loopEnd;
     std::optional<int> count;
-    std::string board;  // --board: path, serial number or virtual board name
+    std::string board;                // --board: path, serial number or virtual board name
+    std::vector<std::string> boards;  // every --board, in order (play takes several)
     std::vector<std::string> rest;
 };
 
@@ -71,7 +74,12 @@ std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
                 status = Usage("--board needs a serial number, name or path");
                 return std::nullopt;
             }
+            if (!parsed.boards.empty() && args[0] != "play") {
+                status = Usage("--board may be given once for " + args[0]);
+                return std::nullopt;
+            }
             parsed.board = value;
+            parsed.boards.push_back(value);
             continue;
         }
         if (arg == "--chip") {
@@ -172,6 +180,30 @@ int RunList(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+// The board's lock, held for the run, so that the tool does not take the board meanwhile. A
+// board another program holds, or whose lock cannot be made (an unsafe lock folder, a lock path
+// that is not a regular file), is refused (status 1) unless force; forced, lock stays empty.
+bool LockBoard(const qmx::HidDeviceInfo& board, bool force, std::unique_ptr<qmx::BoardLock>& lock,
+               int& status) {
+    lock = std::make_unique<qmx::BoardLock>(board);
+    if (const qmx::LockResult result = lock->TryAcquire(); result != qmx::LockResult::Taken) {
+        const std::string label = qmx::BoardLabel(board);
+        std::cerr << "qmxctl: "
+                  << (result == qmx::LockResult::Held
+                          ? qmx::HeldBoardText(label, lock->Holder()).toStdString()
+                          : "no lock can be made for the board " + label + " (" +
+                                lock->Reason().toStdString() + ").")
+                  << (force ? " Used anyway (--force).\n"
+                            : " Use --force to send to it all the same.\n");
+        lock.reset();
+        if (!force) {
+            status = kExitCheckFailed;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Aims the session at the board --board names. Without --board, more than one board present is
 // a usage error that lists them, so a script written for one board never drives a guessed one;
 // a choice that names several boards is refused the same way. False with status set on refusal.
@@ -195,26 +227,10 @@ bool ChooseBoard(BoardSession& session, const BoardArgs& parsed, int& status) {
         session.Link().SetBoardChoice(parsed.board);  // nothing present: the search says so
         return true;
     }
-    // The board's lock, held for the run, so that the tool does not take the board meanwhile. A
-    // board another program holds, or whose lock cannot be made (an unsafe lock folder, a lock
-    // path that is not a regular file), is refused unless --force.
     const qmx::HidDeviceInfo& board = candidates.front();
-    auto lock = std::make_unique<qmx::BoardLock>(board);
-    if (const qmx::LockResult result = lock->TryAcquire(); result != qmx::LockResult::Taken) {
-        const std::string label = qmx::BoardLabel(board);
-        std::cerr << "qmxctl: "
-                  << (result == qmx::LockResult::Held
-                          ? qmx::HeldBoardText(label, lock->Holder()).toStdString()
-                          : "no lock can be made for the board " + label + " (" +
-                                lock->Reason().toStdString() + ").")
-                  << (parsed.force ? " Used anyway (--force).\n"
-                                   : " Use --force to send to it all the same.\n");
-        if (!parsed.force) {
-            status = kExitCheckFailed;
-            return false;
-        }
-        lock.reset();
-    }
+    std::unique_ptr<qmx::BoardLock> lock;
+    if (!LockBoard(board, parsed.force, lock, status))
+        return false;
     session.HoldLock(std::move(lock));
     session.Link().SetBoardChoice(board.path);
     return true;
@@ -241,8 +257,8 @@ int RunSend(const std::vector<std::string>& args) {
 }
 
 // Loads the pattern file into an all-zero table as Load Data does.
-bool LoadFrames(qmx::CFrameStore& store, const BoardArgs& parsed) {
-    const qmx::PatternResult result = qmx::LoadPatternFile(parsed.rest[0], store, parsed.chipType);
+bool LoadFrames(qmx::CFrameStore& store, const BoardArgs& parsed, int chipType) {
+    const qmx::PatternResult result = qmx::LoadPatternFile(parsed.rest[0], store, chipType);
     if (!result.ok())
         std::cerr << result.message << "\n";
     return result.ok();
@@ -254,56 +270,148 @@ std::vector<std::string> FrameTexts(qmx::CFrameStore& store, int chipType, int f
     return qmx::BuildDataCommands(qmx::DATA_CODE_PWM_FRAME, store, chipType, noAbm);
 }
 
+// The chip whose frames go to the session's board (see ChipForBoard); -1 with status set.
+int SessionChip(BoardSession& session, const BoardArgs& parsed, int& status) {
+    const auto& device = session.Link().DeviceInUse();
+    const std::string label = device ? qmx::BoardLabel(*device) : parsed.board;
+    return ChipForBoard(parsed.chipType, session.ArrangementCode(), parsed.force, label, status);
+}
+
 int RunUpload(const std::vector<std::string>& args) {
     int status = kExitOk;
     const auto parsed = ParseArgs(
         args, {"--board", "--chip", "--force", "--frame", "--trace", "--timeout"}, status);
     if (!parsed)
         return status;
-    if (parsed->chipType < 0 || parsed->rest.size() != 1)
-        return Usage("upload needs --chip MODEL and one FILE");
+    if (parsed->rest.size() != 1)
+        return Usage("upload needs one FILE");
     qmx::CFrameStore store;
-    if (!LoadFrames(store, *parsed))
+    if (parsed->chipType >= 0 && !LoadFrames(store, *parsed, parsed->chipType))
         return kExitCheckFailed;
     BoardSession session(parsed->trace);
     if (!ChooseBoard(session, *parsed, status))
         return status;
     session.Connect(parsed->answerLimit);
-    return session.Upload(FrameTexts(store, parsed->chipType, parsed->frame)) ? kExitOk
-                                                                              : kExitCheckFailed;
+    const int chipType = SessionChip(session, *parsed, status);
+    if (chipType < 0)
+        return status;
+    if (chipType != parsed->chipType && !LoadFrames(store, *parsed, chipType))
+        return kExitCheckFailed;
+    return session.Upload(FrameTexts(store, chipType, parsed->frame)) ? kExitOk : kExitCheckFailed;
+}
+
+// The boards a play on several boards drives: every --board (each "B" or "B=FILE"), then with
+// --all every other evaluation board present. A named board that is missing, ambiguous or held
+// by another program is refused as a single --board is; a board --all adds that another program
+// holds is left out with a line unless --force. Nothing, with status set, on refusal.
+std::optional<std::vector<InStepTarget>> InStepTargets(const BoardArgs& parsed, int& status) {
+    const std::string shared = parsed.rest.empty() ? std::string() : parsed.rest.front();
+    const auto present = PresentBoards(*qmx::MakeSystemBackend(), false);
+    std::vector<InStepTarget> targets;
+    auto chosen = [&](const qmx::HidDeviceInfo& device) {
+        return std::any_of(targets.begin(), targets.end(),
+                           [&](const InStepTarget& t) { return t.device.path == device.path; });
+    };
+    for (const std::string& spec : parsed.boards) {
+        const auto equals = spec.find('=');
+        const std::string name = spec.substr(0, equals);
+        const std::string file = equals == std::string::npos ? shared : spec.substr(equals + 1);
+        if (name.empty() || file.empty()) {
+            status = Usage("--board " + spec + ": give the board, then '=' and its FILE");
+            return std::nullopt;
+        }
+        std::vector<qmx::HidDeviceInfo> matches;
+        for (const qmx::HidDeviceInfo& device : present) {
+            if (qmx::IsChosenDevice(device, name))
+                matches.push_back(device);
+        }
+        if (matches.size() != 1) {
+            std::cerr << "qmxctl: " << (matches.empty() ? "no board" : "more than one board")
+                      << " matches '" << name << "'\n";
+            for (const qmx::HidDeviceInfo& device : matches)
+                std::cerr << "  " << ListLine(device) << "\n";
+            status = matches.empty() ? kExitCheckFailed : kExitUsage;
+            return std::nullopt;
+        }
+        if (chosen(matches.front())) {
+            status = Usage("the board '" + name + "' is named twice");
+            return std::nullopt;
+        }
+        InStepTarget target{matches.front(), nullptr, file};
+        if (!LockBoard(target.device, parsed.force, target.lock, status))
+            return std::nullopt;
+        targets.push_back(std::move(target));
+    }
+    for (const qmx::HidDeviceInfo& device : present) {
+        if (!parsed.all || chosen(device))
+            continue;
+        if (shared.empty()) {
+            status = Usage("play --all needs a FILE for the board " + qmx::BoardLabel(device));
+            return std::nullopt;
+        }
+        InStepTarget target{device, nullptr, shared};
+        int refused = kExitOk;
+        if (!LockBoard(target.device, parsed.force, target.lock, refused)) {
+            std::cerr << "qmxctl: the board " << qmx::BoardLabel(device) << " is left out.\n";
+            continue;
+        }
+        targets.push_back(std::move(target));
+    }
+    if (targets.empty()) {
+        std::cerr << "No device found.\n";
+        status = kExitCheckFailed;
+        return std::nullopt;
+    }
+    return targets;
 }
 
 // Plays frames 0 .. loopEnd-1 in a loop as the PWM page's playback does (a loop end of 0 or 1 plays
 // frame 0 on every tick): every interval x 30 ms (interval 0 counts as 64) wait until the link is
 // idle, pause 5 ms and upload the next frame. The first frame that cannot be sent ends the
-// playback.
+// playback. Several boards (--board more than once, --board B=FILE, --all) play in step.
 int RunPlay(const std::vector<std::string>& args) {
     int status = kExitOk;
     const auto parsed = ParseArgs(args,
-                                  {"--board", "--chip", "--interval", "--loop-end", "--count",
-                                   "--force", "--trace", "--timeout"},
+                                  {"--board", "--all", "--chip", "--interval", "--loop-end",
+                                   "--count", "--force", "--trace", "--timeout"},
                                   status);
     if (!parsed)
         return status;
-    if (parsed->chipType < 0 || parsed->rest.size() != 1 || !parsed->interval || !parsed->loopEnd) {
-        return Usage("play needs --chip MODEL, --interval n, --loop-end N and one FILE");
+    const bool inStep =
+        parsed->all || parsed->boards.size() > 1 ||
+        (parsed->boards.size() == 1 && parsed->boards.front().find('=') != std::string::npos);
+    if (parsed->rest.size() > 1 || (parsed->rest.empty() && !inStep) || !parsed->interval ||
+        !parsed->loopEnd) {
+        return Usage("play needs --interval n, --loop-end N and one FILE");
     }
-    qmx::CFrameStore store;
-    if (!LoadFrames(store, *parsed))
-        return kExitCheckFailed;
     const int loopEnd = *parsed->loopEnd;
     const int ticks = parsed->count.value_or(std::max(loopEnd, 1));
     const auto period =
         std::chrono::milliseconds(30 * (*parsed->interval == 0 ? 64 : *parsed->interval));
+    if (inStep) {
+        auto targets = InStepTargets(*parsed, status);
+        if (!targets)
+            return status;
+        return PlayInStep({std::move(*targets), parsed->chipType, parsed->force, parsed->trace,
+                           parsed->answerLimit, period, loopEnd, ticks});
+    }
 
+    qmx::CFrameStore store;
+    if (parsed->chipType >= 0 && !LoadFrames(store, *parsed, parsed->chipType))
+        return kExitCheckFailed;
     BoardSession session(parsed->trace);
     if (!ChooseBoard(session, *parsed, status))
         return status;
     session.Connect(parsed->answerLimit);
+    const int chipType = SessionChip(session, *parsed, status);
+    if (chipType < 0)
+        return status;
+    if (chipType != parsed->chipType && !LoadFrames(store, *parsed, chipType))
+        return kExitCheckFailed;
     int index = 0;
     std::printf("frame %d\n", index);
     std::fflush(stdout);
-    if (!session.Upload(FrameTexts(store, parsed->chipType, index)))
+    if (!session.Upload(FrameTexts(store, chipType, index)))
         return kExitCheckFailed;
     auto next = std::chrono::steady_clock::now();
     for (int tick = 0; tick < ticks; ++tick) {
@@ -314,7 +422,7 @@ int RunPlay(const std::vector<std::string>& args) {
         index = qmx::NextPlaybackFrame(index, loopEnd);
         std::printf("frame %d\n", index);
         std::fflush(stdout);
-        if (!session.Upload(FrameTexts(store, parsed->chipType, index), kFrameLeadPause))
+        if (!session.Upload(FrameTexts(store, chipType, index), kFrameLeadPause))
             return kExitCheckFailed;
     }
     return kExitOk;
@@ -342,12 +450,18 @@ std::string BoardUsage() {
            "                              [serial=SERIAL] [name=NAME | product=PRODUCT]\n"
            "  send [--board B] [--force] [--trace] [--timeout MS] TEXT...\n"
            "                              open the board, wait for its answer, send each text\n"
-           "  upload --chip MODEL FILE [--frame N] [--board B] [--force] [--trace] [--timeout MS]\n"
-           "                              send frame N of a pattern file to the board\n"
-           "  play --chip MODEL FILE --interval n --loop-end N [--count K] [--board B] [--force]\n"
-           "       [--trace]              play frames 0..N-1 every n x 30 ms for K ticks\n"
+           "  upload FILE [--chip MODEL] [--frame N] [--board B] [--force] [--trace] [--timeout "
+           "MS]\n"
+           "                              send frame N of a pattern file to the board, as frames\n"
+           "                              of the chip the board reports (--chip must name it)\n"
+           "  play FILE --interval n --loop-end N [--chip MODEL] [--count K] [--board "
+           "B[=FILE]]...\n"
+           "       [--all] [--force] [--trace]\n"
+           "                              play frames 0..N-1 every n x 30 ms for K ticks; several\n"
+           "                              boards (--board more than once, or --all) play in step\n"
            "  --board SERIAL|NAME|PATH    the board to use; needed when more than one is present\n"
-           "  --force                     use a board that another program (the tool) holds\n";
+           "  --force                     use a board that another program (the tool) holds, or\n"
+           "                              send the frames of a --chip the board does not report\n";
 }
 
 }  // namespace qmxctl

@@ -38,6 +38,11 @@ bool BoardSession::Connect(std::chrono::milliseconds limit, std::chrono::millise
         return false;
     QEventLoop loop;
     QObject::connect(link_.get(), &CHUSBUtils::WM_HUSB_LEDARRANGECHANGE, &loop, &QEventLoop::quit);
+    QObject::connect(link_.get(), &CHUSBUtils::WM_HUSB_LEDARRANGECHANGE, &notify_,
+                     [this](int code) {
+                         if (!arrangement_)
+                             arrangement_ = code;
+                     });
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     // Probe at once rather than after the first period; the keep-alive timer repeats it.
     link_->SendCommand(qmx::BuildCommand(qmx::CMD_CONNECT, ""), false, false, false);

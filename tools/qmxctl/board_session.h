@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     // Handles the link's log lines and signals for d.
     void RunFor(std::chrono::milliseconds d);
 
+    // The LED arrangement code of the board's first connect answer; nothing before it answered.
+    std::optional<int> ArrangementCode() const { return arrangement_; }
+
     CHUSBUtils& Link() { return *link_; }
     // Keeps the board's lock until the session ends (nullptr: none held).
     void HoldLock(std::unique_ptr<qmx::BoardLock> lock) { lock_ = std::move(lock); }
@@ -53,6 +57,7 @@ private:
     QObject notify_;
     std::unique_ptr<CHUSBUtils> link_;
     std::unique_ptr<qmx::BoardLock> lock_;
+    std::optional<int> arrangement_;
 };
 
 }  // namespace qmxctl

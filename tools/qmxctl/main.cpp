@@ -9,6 +9,7 @@
 #include "board_folder_check.h"
 #include "commands.h"
 #include "qmx_version.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -58,12 +59,16 @@ int WithOutputChecked(int status) {
     if (flushed && std::cout.good() && !std::ferror(stdout))
         return status;
     std::cerr << "qmxctl: cannot write to standard output: "
-              << (error != 0 ? std::strerror(error) : "write error") << "\n";
+              << (qmxctl::StandardOutputWasClosed() ? "it is closed"
+                  : error != 0                      ? std::strerror(error)
+                                                    : "write error")
+              << "\n";
     return status == qmxctl::kExitOk ? qmxctl::kExitCheckFailed : status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    qmxctl::ReserveClosedStandardDescriptors();
     return WithOutputChecked(Run(std::vector<std::string>(argv + 1, argv + argc)));
 }
