@@ -31,17 +31,21 @@
 #include "brightness_form.h"
 #include "chip_table.h"
 #include "chusb_utils.h"
+#include "color_grid.h"
 #include "command_protocol.h"
 #include "edit_menu.h"
+#include "frame_keys.h"
 #include "frame_store.h"
 #include "frame_undo.h"
 #include "hotplug_monitor.h"
 #include "job_runner.h"
+#include "key_focus_guard.h"
 #include "log_pane.h"
 #include "pacing.h"
 #include "page_keys.h"
 #include "pattern_file.h"
 #include "scroll_notifications.h"
+#include "shortcuts_dialog.h"
 #include "status_light.h"
 #include "user_prompts.h"
 
@@ -136,6 +140,15 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     jobs_ = new JobRunner(this);
     editMenu_ = new CEditMenu(this);
     boardMenu_ = new CBoardMenu(this, linkRef);
+    frameKeys_ = new CFrameKeys(this, tabs_, pwmPage_);
+    // Enter or Escape in a value box come back to the grid of the page shown.
+    keyGuard_ = new CKeyFocusGuard(this, [this]() -> QWidget* {
+        if (tabs_->currentWidget() == pwmPage_)
+            return pwmPage_->Grid();
+        if (secondTab_->currentWidget() == abmPage_)
+            return abmPage_->Grid();
+        return tabs_;
+    });
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
     connect(hotplug_, &HotplugMonitor::DeviceArrived, this, &CMainForm::OnDeviceArrival);
@@ -157,6 +170,8 @@ CMainForm::~CMainForm() {
     // it watches send their last events while this window is already half destroyed.
     delete editMenu_;
     editMenu_ = nullptr;
+    delete keyGuard_;
+    keyGuard_ = nullptr;
     qApp->removeEventFilter(this);
     Link().SetLogTarget(nullptr);
     Link().SetNotifyWindow(nullptr);
@@ -183,6 +198,8 @@ void CMainForm::BuildMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* helpItem = help->addAction(QStringLiteral("&Help"));
+    QAction* keys = help->addAction(QStringLiteral("&Keyboard shortcuts"));
+    connect(keys, &QAction::triggered, this, &CMainForm::OnKeyboardShortcuts);
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("&About QMX40XX..."));
     connect(helpItem, &QAction::triggered, this, &CMainForm::OnHelp);
@@ -300,7 +317,7 @@ int CMainForm::OnLedArrangeChange(int arrangementCode) {
         chipSelector_->setCurrentIndex(item);
         OnChipChanged();
     }
-    pwmPage_->OnAllOn();
+    pwmPage_->OnBoardConnected();
     return 0;
 }
 
@@ -517,6 +534,11 @@ void CMainForm::OnAbout() {
     layout->addWidget(text, 0, 1);
     layout->addWidget(buttons, 1, 0, 1, 2);
     CurrentPrompts().RunModal(about);
+}
+
+void CMainForm::OnKeyboardShortcuts() {
+    CShortcutsDialog dialog(*this, this);
+    CurrentPrompts().RunModal(dialog);
 }
 
 void CMainForm::closeEvent(QCloseEvent* event) {

@@ -22,6 +22,8 @@ class CBoardMenu;
 class CAudioControl;
 class CBrightnessForm;
 class CEditMenu;
+class CFrameKeys;
+class CKeyFocusGuard;
 class CHUSBUtils;
 class HotplugMonitor;
 class JobRunner;
@@ -59,6 +61,8 @@ public:
     void OnSaveData();
     void OnHelp() {}
     void OnAbout();
+    // Help > Keyboard shortcuts: every key of the window.
+    void OnKeyboardShortcuts();
     // F12: flips the link's debug mode and says so in the log.
     void ToggleDebugMode();
     // A line of the tool's own in the log pane, with the time.
@@ -83,6 +87,7 @@ public:
     CAudioControl* AudioPage() const { return audioPage_; }
     CEditMenu* EditMenu() const { return editMenu_; }
     CBoardMenu* BoardMenu() const { return boardMenu_; }
+    CFrameKeys* FrameKeys() const { return frameKeys_; }
     HotplugMonitor* Hotplug() const { return hotplug_; }
     // Runs the long work of the menus (loading, exports, import) off this thread.
     JobRunner& Jobs() const { return *jobs_; }
@@ -129,6 +134,8 @@ private:
     CAudioControl* audioPage_ = nullptr;
     CEditMenu* editMenu_ = nullptr;
     CBoardMenu* boardMenu_ = nullptr;
+    CFrameKeys* frameKeys_ = nullptr;
+    CKeyFocusGuard* keyGuard_ = nullptr;
     JobRunner* jobs_ = nullptr;
 
     ConnectStatus status_;
