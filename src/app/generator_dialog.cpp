@@ -91,7 +91,6 @@ void CGeneratorDialog::BuildOptions(QFormLayout* form) {
     const auto addDirections = [&] {
         direction_ = new QComboBox(this);
         direction_->addItems({tr("Left"), tr("Right"), tr("Up"), tr("Down")});
-        direction_->setAccessibleName(tr("Direction"));
         connect(direction_, &QComboBox::currentIndexChanged, this, recompute);
         form->addRow(tr("&Direction:"), direction_);
     };
@@ -105,7 +104,6 @@ void CGeneratorDialog::BuildOptions(QFormLayout* form) {
             font_ = new QComboBox(this);
             font_->addItem(PixelFontName());
             font_->addItems(InstalledFontFamilies());
-            font_->setAccessibleName(tr("Font"));
             connect(font_, &QComboBox::currentIndexChanged, this, recompute);
             form->addRow(tr("&Font:"), font_);
             size_ = addSpin(tr("Font si&ze (pixels):"), kMinTextPixelSize, kMaxTextPixelSize,

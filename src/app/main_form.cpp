@@ -31,21 +31,25 @@
 #include "brightness_form.h"
 #include "chip_table.h"
 #include "chusb_utils.h"
+#include "color_grid.h"
 #include "command_protocol.h"
 #include "document_state.h"
 #include "edit_menu.h"
 #include "file_menu.h"
+#include "frame_keys.h"
 #include "frame_store.h"
 #include "frame_undo.h"
 #include "help_window.h"
 #include "hotplug_monitor.h"
 #include "job_runner.h"
+#include "key_focus_guard.h"
 #include "log_pane.h"
 #include "pacing.h"
 #include "page_keys.h"
 #include "pattern_file.h"
 #include "qmx_version.h"
 #include "scroll_notifications.h"
+#include "shortcuts_dialog.h"
 #include "status_light.h"
 #include "user_prompts.h"
 
@@ -130,6 +134,15 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     fileMenu_->Watch(editMenu_->History().Stack());
     connect(&fileMenu_->Document(), &CDocumentState::Changed, this, &CMainForm::UpdateTitle);
     boardMenu_ = new CBoardMenu(this, linkRef);
+    frameKeys_ = new CFrameKeys(this, tabs_, pwmPage_);
+    // Enter or Escape in a value box come back to the grid of the page shown.
+    keyGuard_ = new CKeyFocusGuard(this, [this]() -> QWidget* {
+        if (tabs_->currentWidget() == pwmPage_)
+            return pwmPage_->Grid();
+        if (secondTab_->currentWidget() == abmPage_)
+            return abmPage_->Grid();
+        return tabs_;
+    });
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
     connect(hotplug_, &HotplugMonitor::DeviceArrived, this, &CMainForm::OnDeviceArrival);
@@ -152,6 +165,8 @@ CMainForm::~CMainForm() {
     // it watches send their last events while this window is already half destroyed.
     delete editMenu_;
     editMenu_ = nullptr;
+    delete keyGuard_;
+    keyGuard_ = nullptr;
     qApp->removeEventFilter(this);
     Link().SetLogTarget(nullptr);
     Link().SetNotifyWindow(nullptr);
@@ -168,6 +183,8 @@ void CMainForm::LogLine(const QString& text) {
 void CMainForm::BuildMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* helpItem = help->addAction(QStringLiteral("&Help"));
+    QAction* keys = help->addAction(QStringLiteral("&Keyboard shortcuts"));
+    connect(keys, &QAction::triggered, this, &CMainForm::OnKeyboardShortcuts);
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("&About QMX40XX..."));
     connect(helpItem, &QAction::triggered, this, &CMainForm::OnHelp);
@@ -296,7 +313,7 @@ int CMainForm::OnLedArrangeChange(int arrangementCode) {
     // The board's connect answer is no edit of the user's: frames with nothing to lose before it
     // have nothing to lose after it.
     const bool hadNothingToLose = !fileMenu_->Document().IsModified();
-    pwmPage_->OnAllOn();
+    pwmPage_->OnBoardConnected();
     if (hadNothingToLose)
         fileMenu_->Document().KeepUnmodified();
     return 0;
@@ -520,6 +537,11 @@ void CMainForm::OnAbout() {
     layout->addWidget(text, 0, 1);
     layout->addWidget(buttons, 1, 0, 1, 2);
     CurrentPrompts().RunModal(about);
+}
+
+void CMainForm::OnKeyboardShortcuts() {
+    CShortcutsDialog dialog(*this, this);
+    CurrentPrompts().RunModal(dialog);
 }
 
 void CMainForm::closeEvent(QCloseEvent* event) {

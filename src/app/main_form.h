@@ -23,6 +23,8 @@ class CAudioControl;
 class CBrightnessForm;
 class CEditMenu;
 class CFileMenu;
+class CFrameKeys;
+class CKeyFocusGuard;
 class CHUSBUtils;
 class HotplugMonitor;
 class JobRunner;
@@ -62,6 +64,8 @@ public:
     void OnSaveData();
     void OnHelp();
     void OnAbout();
+    // Help > Keyboard shortcuts: every key of the window.
+    void OnKeyboardShortcuts();
     // F12: flips the link's debug mode and says so in the log.
     void ToggleDebugMode();
     // A line of the tool's own in the log pane, with the time.
@@ -87,6 +91,7 @@ public:
     CEditMenu* EditMenu() const { return editMenu_; }
     CFileMenu* FileMenu() const { return fileMenu_; }
     CBoardMenu* BoardMenu() const { return boardMenu_; }
+    CFrameKeys* FrameKeys() const { return frameKeys_; }
     HotplugMonitor* Hotplug() const { return hotplug_; }
     // Runs the long work of the menus (loading, exports, import) off this thread.
     JobRunner& Jobs() const { return *jobs_; }
@@ -134,6 +139,8 @@ private:
     CEditMenu* editMenu_ = nullptr;
     CFileMenu* fileMenu_ = nullptr;
     CBoardMenu* boardMenu_ = nullptr;
+    CFrameKeys* frameKeys_ = nullptr;
+    CKeyFocusGuard* keyGuard_ = nullptr;
     JobRunner* jobs_ = nullptr;
 
     ConnectStatus status_;

@@ -1,7 +1,7 @@
-// Accessibility interfaces for the tool's own controls, and for drop-down lists so that they are
-// named by their labels: screen readers and test tools see the LED grids as tables of cells, the
-// navigation bar's items and the colour swatches as buttons, and every list by what it sets
-// rather than by its current value.
+// Accessibility interfaces for the tool's own controls: screen readers and test tools see the LED
+// grids as tables of cells, and the navigation bar's items and the colour swatches as buttons.
+// Drop-down lists keep Qt's own interface, which names a list by its current item; what a list
+// sets comes from its label, through the label's buddy (a labelled-by relation).
 #pragma once
 
 namespace qmx {

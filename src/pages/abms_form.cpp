@@ -54,6 +54,7 @@ CABMSForm::CABMSForm(QWidget* parent) : QWidget(parent) {
     grid_ = new CColorGrid(this);
     grid_->SetNotifyWindow(this);
     grid_->setAccessibleName(tr("LED grid"));
+    grid_->setFocusPolicy(Qt::StrongFocus);
     grid_->SetCellDescriber([this](ColorRef color) { return DescribeMode(color); });
     connect(grid_, &CColorGrid::WM_COLORGRID_ONSELECTED, this, &CABMSForm::OnGridSelected);
 
@@ -135,8 +136,13 @@ QWidget* CABMSForm::BuildParameterGroup() {
                     AddItems(list, kAbmTimeTexts, ABM_T123_CODE_COUNT);
                     break;
             }
-            list->setAccessibleName(AbmName(abm) + QLatin1Char(' ') +
-                                    QString::fromLatin1(captions[column]));
+            // The row and the column header name the list together; screen readers get that
+            // name from a label of its own (not shown: the grid's headers show it), so that the
+            // list's own name stays its current item.
+            auto* name = new QLabel(
+                AbmName(abm) + QLatin1Char(' ') + QString::fromLatin1(captions[column]), group);
+            name->setBuddy(list);
+            name->hide();
             lists_[abm][column] = list;
             layout->addWidget(list, row, column + 1);
         }

@@ -62,6 +62,8 @@ void CBrightnessForm::BuildControls() {
     grid_ = new CColorGrid(this);
     grid_->SetNotifyWindow(this);
     grid_->setAccessibleName(tr("LED grid"));
+    // The keyboard's home on the page: a click takes the focus out of a value box.
+    grid_->setFocusPolicy(Qt::StrongFocus);
     // A cell reads as its PWM value.
     grid_->SetCellDescriber([](ColorRef color) { return QString::number(ColorToValue(color)); });
     connect(grid_, &CColorGrid::WM_COLORGRID_ONSELECTED, this, &CBrightnessForm::OnGridSelected);
@@ -131,7 +133,6 @@ void CBrightnessForm::BuildControls() {
     orderBox_ = new QComboBox(this);
     orderBox_->addItem(tr("Loop"));
     orderBox_->addItem(tr("Ping-pong"));
-    orderBox_->setAccessibleName(tr("Playback order"));
     orderBox_->setToolTip(
         tr("Loop: first to last frame, then again from the first; Ping-pong: forward, then back"));
 
@@ -297,6 +298,17 @@ void CBrightnessForm::OnAllOn() {
     grid_->SetAllColor(ValueToColor(255));
     StoreGridToFrame();
     Link().SendCommand(BuildCommand(CMD_ALL_ON, "00"), true, true, false);
+}
+
+void CBrightnessForm::OnBoardConnected() {
+    const auto frame = FrameStore().Frame(CurrentChipType(), FrameStore().CurrentFrame());
+    if (std::ranges::all_of(frame, [](std::uint8_t value) { return value == 0; })) {
+        OnAllOn();
+        return;
+    }
+    // Not an edit: no undo step, the frame stays as drawn.
+    Link().SendCommand(BuildCommand(CMD_ALL_ON, "00"), true, true, false);
+    ShowCurrentFrame();
 }
 
 void CBrightnessForm::OnAllOff() {

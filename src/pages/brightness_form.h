@@ -64,6 +64,10 @@ public:
     // Frame index 0, shown and uploaded (after every Load Data).
     void RewindFrames();
     void OnAllOn();
+    // The board answered its connect: it lights every LED (CMD_ALL_ON). A current frame that is
+    // all dark takes full brightness as ALL ON gives it; any other frame is kept, shown and
+    // uploaded after the command, so that the board ends showing the drawing.
+    void OnBoardConnected();
     void OnAllOff();
     void OnReset();
     void MoveUp();

@@ -1,10 +1,16 @@
 // The tool as screen readers and test scripts see it, in-process through QAccessible: every control
-// that can take the focus or be clicked has a name, no name is used twice on one page, the LED
-// grids are tables of cells and the navigation bar's items are buttons that can be pressed.
+// that can take the focus or be clicked has a name, no name is used twice on one page, every
+// drop-down list is named by its current item and labelled by its label, the LED grids are tables
+// of cells and the navigation bar's items are buttons that can be pressed. The lists are also read
+// from outside the process, through AT-SPI, as a screen reader reads them.
 #include <QAccessible>
 #include <QDialog>
+#include <QFile>
 #include <QHash>
+#include <QLabel>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <vector>
 
 #include "abms_form.h"
@@ -22,6 +28,24 @@ struct Control {
     QString name;
     QString where;
 };
+
+// The texts of the labels a control is labelled by.
+QStringList LabelsOf(QAccessibleInterface* node) {
+    QStringList labels;
+    for (const auto& [label, relation] : node->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    return labels;
+}
+
+// A list reads as its current item and is labelled by its label.
+void ExpectListNamedByItemAndLabelled(QAccessibleInterface* list, const QString& where) {
+    auto* combo = qobject_cast<QComboBox*>(list->object());
+    ASSERT_NE(combo, nullptr) << where.toStdString();
+    EXPECT_EQ(list->text(QAccessible::Name), combo->currentText()) << where.toStdString();
+    const QStringList labels = LabelsOf(list);
+    EXPECT_FALSE(labels.isEmpty() || labels.first().trimmed().isEmpty())
+        << "no label: " << where.toStdString();
+}
 
 // Something a user can focus or click, as opposed to text, groups and containers.
 bool IsControl(QAccessibleInterface* node) {
@@ -74,6 +98,11 @@ void Collect(QAccessibleInterface* node, const QSet<QObject*>& skipped,
         // A tab bar reads as its current tab: that tab is the same control, not a second one.
         const bool sameAsParent = IsControl(node) && child->role() == QAccessible::PageTab &&
                                   child->text(QAccessible::Name) == node->text(QAccessible::Name);
+        // A list's name is its item, which another list may show too: its label names it.
+        if (child->role() == QAccessible::ComboBox) {
+            ExpectListNamedByItemAndLabelled(child, Describe(child));
+            continue;
+        }
         if (IsControl(child) && !sameAsParent)
             controls.push_back({child->text(QAccessible::Name), Describe(child)});
         // A table's cells belong to the table, which is the control.
@@ -116,10 +145,15 @@ TEST_F(AppTest, MainWindowAndEveryPageNameEachControlOnce) {
     form->Tabs()->setCurrentIndex(1);
     ExpectNamedOnce(form->AudioPage(), {}, "audio page");
 
-    // Lists are named by their labels, and read their current item as their value.
+    // Lists are named by their current item and labelled by their labels.
     QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(form->ChipSelector());
-    EXPECT_EQ(chip->text(QAccessible::Name), "LED Arragement :");
-    EXPECT_EQ(chip->text(QAccessible::Value), "4021");
+    EXPECT_EQ(chip->text(QAccessible::Name), "4021");
+    EXPECT_EQ(LabelsOf(chip), QStringList{"LED Arragement :"});
+    QAccessibleInterface* abmList =
+        QAccessible::queryAccessibleInterface(form->AbmPage()->findChildren<QComboBox*>().first());
+    EXPECT_EQ(abmList->text(QAccessible::Name),
+              form->AbmPage()->findChildren<QComboBox*>().first()->currentText());
+    EXPECT_EQ(LabelsOf(abmList).value(0).left(4), "ABM ");
     EXPECT_EQ(NameOf(form->AbmPage()->ColorLabel(1)), "ABM 2 Color");
 }
 
@@ -234,6 +268,53 @@ TEST_F(AppTest, NavigationBarItemsAreButtonsThatCanBePressed) {
     EXPECT_EQ(bar->child(0)->text(QAccessible::Name), "Frame# 400");
     press(CBrightnessForm::ITEM_COPY);
     EXPECT_FALSE(bar->child(CBrightnessForm::ITEM_PASTE)->state().disabled);
+}
+
+// Each list of the main window as AT-SPI gives it to a screen reader, from outside the process: its
+// current item as its name and its label in a labelled-by relation. The tool runs on a private X
+// server with the accessibility bridge on, in a session bus of its own.
+TEST_F(AppTest, ListsGiveTheirItemAndLabelThroughAtSpi) {
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    if (session.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0) {
+        GTEST_SKIP() << "needs dbus-run-session, Xvfb and python3-pyatspi";
+    }
+    // A fresh window in this process holds the same: each list's label and current item.
+    QHash<QString, QString> expected;
+    for (QComboBox* combo : form->findChildren<QComboBox*>()) {
+        for (QLabel* label :
+             combo->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (label->buddy() == combo)
+                expected[QString(label->text()).remove(QLatin1Char('&'))] = combo->currentText();
+        }
+    }
+    ASSERT_TRUE(expected.contains(QStringLiteral("EVB Mode :")));
+    ASSERT_TRUE(expected.contains(QStringLiteral("ABM 3 STOP")));
+
+    QProcess run;
+    run.start(session, {QStringLiteral("--"), python, QStringLiteral(QMX_ATSPI_SCRIPT),
+                        QStringLiteral(QMX_APP_BINARY)});
+    ASSERT_TRUE(run.waitForFinished(100000));
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    if (run.exitCode() == 77)
+        GTEST_SKIP() << errors.toStdString();
+    ASSERT_EQ(run.exitCode(), 0) << errors.toStdString();
+
+    QHash<QString, QString> read;  // label -> the list's name
+    for (const QString& line :
+         QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() != 3 || fields[0] != QStringLiteral("list"))
+            continue;  // a line of the bus's daemons
+        EXPECT_FALSE(fields[2].isEmpty()) << "a list without a label: " << line.toStdString();
+        for (const QString& label : fields[2].split('|', Qt::SkipEmptyParts))
+            read[label] = fields[1];
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        EXPECT_EQ(read.value(it.key(), QStringLiteral("(not read)")), it.value())
+            << "the list labelled \"" << it.key().toStdString() << "\"";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "shortcuts_dialog.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace qmx {
+
+namespace {
+
+// Keys that are not actions: the controls handle them themselves.
+struct FixedKey {
+    const char* group;
+    const char* command;
+    const char* keys;
+};
+
+const FixedKey kFixedKeys[] = {
+    {"Timeline", "Previous / next frame (while the timeline has the focus)", "Left, Right"},
+    {"Timeline", "First / last frame (while the timeline has the focus)", "Home, End"},
+    {"Timeline", "A page of frames back / on (while the timeline has the focus)", "PgUp, PgDown"},
+    {"Timeline", "Select a range of frames", "Shift+click"},
+    {"Timeline", "Add or take a frame from the selection", "Ctrl+click"},
+    {"LED grid", "Move a pasted block by one LED", "Left, Right, Up, Down"},
+    {"LED grid", "Place a pasted block", "Enter"},
+    {"LED grid", "Drop a pasted block", "Esc"},
+    {"Value boxes", "Back to the LED grid (the value is kept)", "Enter, Esc"},
+    {"Value boxes", "Next / previous control", "Tab, Shift+Tab"},
+    {"Window", "Clear the log", "Shift+C"},
+    {"Window", "Debug mode on / off (every report in the log)", "F12"},
+};
+
+QString KeysOf(const QAction& action) {
+    QStringList keys;
+    for (const QKeySequence& key : action.shortcuts())
+        keys << key.toString(QKeySequence::NativeText);
+    // A key written into the menu text after a tab ("&Exit\t\tAlt+F4").
+    const qsizetype tab = action.text().indexOf(QLatin1Char('\t'));
+    if (keys.isEmpty() && tab >= 0)
+        keys << action.text().mid(tab).trimmed();
+    return keys.join(QStringLiteral(", "));
+}
+
+QString CommandOf(const QAction& action) {
+    QString text = action.text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab >= 0)
+        text.truncate(tab);
+    text.remove(QLatin1Char('&'));
+    if (text.endsWith(QStringLiteral("...")))
+        text.chop(3);
+    return text.trimmed();
+}
+
+QString MenuName(const QMenu& menu) {
+    return QString(menu.title()).remove(QLatin1Char('&'));
+}
+
+void CollectMenu(const QMenu& menu, const QString& group, std::vector<ShortcutRow>& rows,
+                 QSet<const QAction*>& seen) {
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        if (action->menu() != nullptr) {
+            CollectMenu(*action->menu(), group + QStringLiteral(" > ") + MenuName(*action->menu()),
+                        rows, seen);
+            continue;
+        }
+        seen.insert(action);
+        const QString keys = KeysOf(*action);
+        if (!keys.isEmpty())
+            rows.push_back({group, CommandOf(*action), keys});
+    }
+}
+
+// The group of an action outside the menus: the accessible name of the widget it belongs to.
+QString OwnerName(const QAction& action) {
+    for (QObject* owner = action.parent(); owner != nullptr; owner = owner->parent()) {
+        if (auto* widget = qobject_cast<QWidget*>(owner);
+            widget && !widget->accessibleName().isEmpty())
+            return widget->accessibleName();
+    }
+    return QStringLiteral("Window");
+}
+
+}  // namespace
+
+std::vector<ShortcutRow> CollectShortcuts(const QMainWindow& window) {
+    std::vector<ShortcutRow> rows;
+    QSet<const QAction*> seen;
+    for (QAction* entry : window.menuBar()->actions()) {
+        if (entry->menu() != nullptr)
+            CollectMenu(*entry->menu(), MenuName(*entry->menu()), rows, seen);
+    }
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (seen.contains(action) || action->isSeparator() || action->menu() != nullptr)
+            continue;
+        seen.insert(action);
+        if (!action->shortcuts().isEmpty())
+            rows.push_back({OwnerName(*action), CommandOf(*action), KeysOf(*action)});
+    }
+    for (const FixedKey& key : kFixedKeys) {
+        rows.push_back({QString::fromLatin1(key.group), QString::fromLatin1(key.command),
+                        QString::fromLatin1(key.keys)});
+    }
+    return rows;
+}
+
+CShortcutsDialog::CShortcutsDialog(const QMainWindow& window, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Keyboard shortcuts"));
+    list_ = new QTreeWidget(this);
+    list_->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
+    list_->setColumnCount(2);
+    list_->setHeaderLabels({QStringLiteral("Command"), QStringLiteral("Key")});
+    list_->setRootIsDecorated(false);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    QTreeWidgetItem* group = nullptr;
+    for (const ShortcutRow& row : CollectShortcuts(window)) {
+        if (group == nullptr || group->text(0) != row.group) {
+            group = new QTreeWidgetItem(list_, {row.group});
+            QFont bold = group->font(0);
+            bold.setBold(true);
+            group->setFont(0, bold);
+            group->setFirstColumnSpanned(true);
+        }
+        new QTreeWidgetItem(group, {row.command, row.keys});
+    }
+    list_->expandAll();
+    list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    list_->setMinimumSize(560, 480);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addWidget(buttons);
+}
+
+}  // namespace qmx
