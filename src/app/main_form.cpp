@@ -44,6 +44,7 @@
 #include "scroll_notifications.h"
 #include "status_light.h"
 #include "user_prompts.h"
+#include "view_zoom.h"
 
 namespace qmx {
 
@@ -135,6 +136,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { ShowPageForTab(); });
     jobs_ = new JobRunner(this);
     editMenu_ = new CEditMenu(this);
+    new CViewZoom(this);  // the View menu, owned by the window
     boardMenu_ = new CBoardMenu(this, linkRef);
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
