@@ -19,6 +19,7 @@
 #include "brightness_form.h"
 #include "c_header_export.h"
 #include "chip_table.h"
+#include "clipboard_actions.h"
 #include "frame_actions.h"
 #include "frame_picture.h"
 #include "frame_range_dialog.h"
@@ -84,6 +85,7 @@ CEditMenu::CEditMenu(CMainForm* window) : QObject(window), window_(window) {
     menu_->addAction(redoAction_);
 
     menu_->addSeparator();
+    clipboard_ = new CClipboardActions(window, *history_, menu_, nullptr, this);
     for (FrameTool tool : kFrameTools) {
         if (tool == FrameTool::ScrollUp)
             menu_->addSeparator();
@@ -93,6 +95,7 @@ CEditMenu::CEditMenu(CMainForm* window) : QObject(window), window_(window) {
     }
     menu_->addSeparator();
     frameActions_ = new CFrameActions(*history_, menu_, window->PwmPage()->FrameActionRow(), this);
+    frameActions_->SetTimeline(window->PwmPage()->Timeline());
     QMenu* generate = menu_->addMenu(QStringLiteral("&Generate"));
     for (GeneratorKind kind : {GeneratorKind::ScrollingText, GeneratorKind::Fade,
                                GeneratorKind::Tween, GeneratorKind::Shift}) {

@@ -21,6 +21,7 @@ class QMenu;
 namespace qmx {
 
 class CAbmHistory;
+class CClipboardActions;
 class CFrameActions;
 class CFrameHistory;
 class CMainForm;
@@ -47,6 +48,7 @@ public:
     QAction* ExportGifAction() const { return exportGifAction_; }
     QAction* ImportAction() const { return importAction_; }
     CFrameActions& FrameActions() const { return *frameActions_; }
+    CClipboardActions& Clipboard() const { return *clipboard_; }
     QAction* GenerateAction(GeneratorKind kind) const { return generateActions_.at(kind); }
 
     // The chip type changed: the history of another chip type is dropped.
@@ -91,6 +93,7 @@ private:
     QAction* exportPicturesAction_ = nullptr;
     QAction* importAction_ = nullptr;
     CFrameActions* frameActions_ = nullptr;
+    CClipboardActions* clipboard_ = nullptr;
     std::map<GeneratorKind, QAction*> generateActions_;
 };
 

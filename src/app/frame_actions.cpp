@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "chip_table.h"
+#include "frame_ranges.h"
 #include "frame_store.h"
+#include "frame_timeline.h"
 #include "frame_undo.h"
 
 namespace qmx {
@@ -67,7 +69,33 @@ void CFrameActions::SetEnabled(bool enabled) {
         action->setEnabled(enabled);
 }
 
+bool CFrameActions::ApplyToRange(FrameSequenceOp op) {
+    if (timeline_ == nullptr || timeline_->SelectedRange().count < 2 ||
+        (op != FrameSequenceOp::Duplicate && op != FrameSequenceOp::Delete))
+        return false;
+    const FrameRange range = timeline_->SelectedRange();
+    const int chipType = CurrentChipType();
+    const int perFrame = CFrameStore::Shape(chipType).valuesPerFrame;
+    const auto table = FrameStore().Table(chipType);
+    std::vector<std::uint8_t> after(table.begin(), table.end());
+    const bool duplicate = op == FrameSequenceOp::Duplicate;
+    // Duplicate leaves the copy selected, Delete the frame that took the run's place.
+    const FrameRange selected =
+        duplicate ? FrameRange{range.last() + 1, range.count} : FrameRange{range.first, 1};
+    if (duplicate ? !DuplicateFrames(after, perFrame, range)
+                  : !DeleteFrames(after, perFrame, range))
+        return true;
+    const int first = duplicate ? range.last() + 1 : range.first;
+    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(first) * perFrame);
+    history_.Apply(duplicate ? QStringLiteral("Duplicate frames") : QStringLiteral("Delete frames"),
+                   first, std::move(after), selected.first);
+    timeline_->SetSelectedRange(selected);
+    return true;
+}
+
 void CFrameActions::Apply(FrameSequenceOp op) {
+    if (ApplyToRange(op))
+        return;
     const int chipType = CurrentChipType();
     const int perFrame = CFrameStore::Shape(chipType).valuesPerFrame;
     const int at = FrameStore().CurrentFrame();

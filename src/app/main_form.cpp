@@ -52,6 +52,7 @@
 #include "shortcuts_dialog.h"
 #include "status_light.h"
 #include "user_prompts.h"
+#include "view_zoom.h"
 
 namespace qmx {
 
@@ -133,6 +134,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     editMenu_ = new CEditMenu(this);
     fileMenu_->Watch(editMenu_->History().Stack());
     connect(&fileMenu_->Document(), &CDocumentState::Changed, this, &CMainForm::UpdateTitle);
+    new CViewZoom(this);  // the View menu, owned by the window
     boardMenu_ = new CBoardMenu(this, linkRef);
     frameKeys_ = new CFrameKeys(this, tabs_, pwmPage_);
     // Enter or Escape in a value box come back to the grid of the page shown.

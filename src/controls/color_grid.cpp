@@ -36,8 +36,9 @@ QSize CColorGrid::sizeHint() const {
 }
 
 QSize CColorGrid::minimumSizeHint() const {
-    return QSize(2 * GRID_MARGIN + GRID_CELL_WIDTH * GRID_MAX_COLUMNS,
-                 2 * GRID_MARGIN + GRID_CELL_HEIGHT * GRID_MAX_ROWS);
+    // Fit never draws smaller than 100%, so its least size is that of 100%.
+    const int cell = zoom_ == GridZoom::Fit ? GRID_CELL_WIDTH : cellWidth_;
+    return QSize(2 * GRID_MARGIN + cell * GRID_MAX_COLUMNS, 2 * GRID_MARGIN + cell * GRID_MAX_ROWS);
 }
 
 void CColorGrid::SetGridSize(int rows, int columns) {
@@ -48,6 +49,7 @@ void CColorGrid::SetGridSize(int rows, int columns) {
     for (CGridRow& row : rows_) {
         row.SetColumnCount(columnCount_);
     }
+    UpdateCellSize();
     update();
 }
 
@@ -152,14 +154,13 @@ void CColorGrid::paintEvent(QPaintEvent* /*event*/) {
     const int rowCount = std::min(rowCount_, static_cast<int>(rows_.size()));
     for (int r = 0; r < rowCount; ++r) {
         CGridRow& row = rows_[static_cast<std::size_t>(r)];
-        const int top = GRID_MARGIN + GRID_CELL_HEIGHT * r;
-        row.rect = QRect(GRID_MARGIN, top, right - GRID_MARGIN, GRID_CELL_HEIGHT);
-        row.cellWidth = GRID_CELL_WIDTH;
+        const int top = GRID_MARGIN + cellHeight_ * r;
+        row.rect = QRect(GRID_MARGIN, top, right - GRID_MARGIN, cellHeight_);
+        row.cellWidth = cellWidth_;
         const int cells = std::min(row.ColumnCount(), row.CellCount());
         for (int c = 0; c < cells; ++c) {
             CGridCell& cell = row.GetCell(c);
-            cell.rect =
-                QRect(GRID_MARGIN + GRID_CELL_WIDTH * c, top, GRID_CELL_WIDTH, GRID_CELL_HEIGHT);
+            cell.rect = QRect(GRID_MARGIN + cellWidth_ * c, top, cellWidth_, cellHeight_);
             painter.fillRect(cell.rect, ToQColor(cell.GetColor()));
         }
     }
@@ -175,16 +176,15 @@ void CColorGrid::paintEvent(QPaintEvent* /*event*/) {
         painter.fillRect(QRect(GRID_MARGIN, GRID_MARGIN, 1, height), line);
         painter.fillRect(QRect(right - 1, GRID_MARGIN, 1, height), line);
         for (int j = 1; j < rowCount_; ++j) {
-            painter.fillRect(QRect(GRID_MARGIN, GRID_MARGIN + GRID_CELL_HEIGHT * j, width, 1),
-                             line);
+            painter.fillRect(QRect(GRID_MARGIN, GRID_MARGIN + cellHeight_ * j, width, 1), line);
         }
         for (int k = 1; k < columnCount_; ++k) {
-            painter.fillRect(QRect(GRID_MARGIN + GRID_CELL_WIDTH * k, GRID_MARGIN, 1, height),
-                             line);
+            painter.fillRect(QRect(GRID_MARGIN + cellWidth_ * k, GRID_MARGIN, 1, height), line);
         }
     }
 
     PaintUnderlay(painter);
+    PaintMarquee(painter);
 
     if (bandVisible_) {
         ClampBand();
@@ -309,10 +309,10 @@ void CColorGrid::SelectFromPoints() {
     const int dyLow = press_.y() - GRID_MARGIN;
     const int dxHigh = release_.x() - GRID_MARGIN;
     const int dyHigh = release_.y() - GRID_MARGIN;
-    int left = dxLow / GRID_CELL_WIDTH;
-    int top = dyLow / GRID_CELL_HEIGHT;
-    int selRight = dxHigh / GRID_CELL_WIDTH + (dxHigh % GRID_CELL_WIDTH > 0 ? 1 : 0);
-    int selBottom = dyHigh / GRID_CELL_HEIGHT + (dyHigh % GRID_CELL_HEIGHT > 0 ? 1 : 0);
+    int left = dxLow / cellWidth_;
+    int top = dyLow / cellHeight_;
+    int selRight = dxHigh / cellWidth_ + (dxHigh % cellWidth_ > 0 ? 1 : 0);
+    int selBottom = dyHigh / cellHeight_ + (dyHigh % cellHeight_ > 0 ? 1 : 0);
     selRight = std::min(selRight, columnCount_);
     selBottom = std::min(selBottom, rowCount_);
     selRight = std::max(selRight, left);
@@ -322,9 +322,8 @@ void CColorGrid::SelectFromPoints() {
     selTop_ = top;
     selRight_ = selRight;
     selBottom_ = selBottom;
-    band_ =
-        Band{GRID_MARGIN + GRID_CELL_WIDTH * left, GRID_MARGIN + GRID_CELL_HEIGHT * top,
-             GRID_MARGIN + GRID_CELL_WIDTH * selRight, GRID_MARGIN + GRID_CELL_HEIGHT * selBottom};
+    band_ = Band{GRID_MARGIN + cellWidth_ * left, GRID_MARGIN + cellHeight_ * top,
+                 GRID_MARGIN + cellWidth_ * selRight, GRID_MARGIN + cellHeight_ * selBottom};
     update();
     emit WM_COLORGRID_ONSELECTED();
 }
@@ -346,10 +345,10 @@ void CColorGrid::SetMouseMode(GridMouseMode mode) {
     }
 }
 
-QPoint CColorGrid::CellAt(QPoint pixel) {
+QPoint CColorGrid::CellAt(QPoint pixel) const {
     const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    return QPoint(floorDiv(pixel.x() - GRID_MARGIN, GRID_CELL_WIDTH),
-                  floorDiv(pixel.y() - GRID_MARGIN, GRID_CELL_HEIGHT));
+    return QPoint(floorDiv(pixel.x() - GRID_MARGIN, cellWidth_),
+                  floorDiv(pixel.y() - GRID_MARGIN, cellHeight_));
 }
 
 void CColorGrid::SetUnderlay(std::vector<ColorRef> colors) {
@@ -371,8 +370,8 @@ void CColorGrid::PaintUnderlay(QPainter& painter) {
             if (index >= underlay_.size() || underlay_[index] == 0 ||
                 row.GetCell(c).GetColor() != 0)
                 continue;
-            const QRect cell(GRID_MARGIN + GRID_CELL_WIDTH * c, GRID_MARGIN + GRID_CELL_HEIGHT * r,
-                             GRID_CELL_WIDTH, GRID_CELL_HEIGHT);
+            const QRect cell(GRID_MARGIN + cellWidth_ * c, GRID_MARGIN + cellHeight_ * r,
+                             cellWidth_, cellHeight_);
             painter.fillRect(cell.adjusted(kInset, kInset, -kInset, -kInset),
                              ToQColor(underlay_[index]));
         }
@@ -416,6 +415,67 @@ bool CColorGrid::CellsRelease(QMouseEvent* event) {
     const QPoint cell = CellAt(PixelOf(event));
     emit CellReleased(cell.x(), cell.y());
     return true;
+}
+
+QRect CColorGrid::CellRect(int row, int column) const {
+    return QRect(GRID_MARGIN + cellWidth_ * column, GRID_MARGIN + cellHeight_ * row, cellWidth_,
+                 cellHeight_);
+}
+
+void CColorGrid::SetZoom(GridZoom zoom) {
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    setSizePolicy(zoom == GridZoom::Fit ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                  zoom == GridZoom::Fit ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+    UpdateCellSize();
+    updateGeometry();
+    update();
+}
+
+void CColorGrid::UpdateCellSize() {
+    const int cell = ZoomedCellSize(zoom_, size(), rowCount_, columnCount_, GRID_MARGIN);
+    if (cell == cellWidth_ && cell == cellHeight_)
+        return;
+    // A selection is kept in cells; its band follows the new cell size.
+    cellWidth_ = cellHeight_ = cell;
+    if (HasSelection()) {
+        band_ = Band{GRID_MARGIN + cellWidth_ * selLeft_, GRID_MARGIN + cellHeight_ * selTop_,
+                     GRID_MARGIN + cellWidth_ * selRight_, GRID_MARGIN + cellHeight_ * selBottom_};
+    }
+    updateGeometry();
+    update();
+}
+
+void CColorGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (zoom_ == GridZoom::Fit)
+        UpdateCellSize();
+}
+
+void CColorGrid::SetMarquee(QRect cells) {
+    if (cells == marquee_)
+        return;
+    marquee_ = cells;
+    update();
+}
+
+// A dashed outline, black on white, just inside the marquee's cells so that it shows on any
+// colour.
+void CColorGrid::PaintMarquee(QPainter& painter) {
+    if (marquee_.isNull() || marquee_.isEmpty())
+        return;
+    const QRect area(GRID_MARGIN + cellWidth_ * marquee_.left(),
+                     GRID_MARGIN + cellHeight_ * marquee_.top(), cellWidth_ * marquee_.width(),
+                     cellHeight_ * marquee_.height());
+    const QRect outline = area.adjusted(1, 1, -2, -2);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawRect(outline);
+    painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+    painter.drawRect(outline);
+    painter.restore();
 }
 
 }  // namespace qmx

@@ -1,6 +1,7 @@
-// The LED grid: a rectangle of 25-pixel square cells, one per LED, each holding one colour, and a
-// rectangular cell selection made with the mouse. The owning page learns of a finished selection
-// through WM_COLORGRID_ONSELECTED, recolours it with SetSelectedColor and ends with ClearSelection.
+// The LED grid: a rectangle of square cells (25 pixels at 100% zoom), one per LED, each holding one
+// colour, and a rectangular cell selection made with the mouse. The owning page learns of a
+// finished selection through WM_COLORGRID_ONSELECTED, recolours it with SetSelectedColor and ends
+// with ClearSelection.
 #pragma once
 
 #include <QPoint>
@@ -14,6 +15,7 @@ class QPainter;
 #include <vector>
 
 #include "color_ref.h"
+#include "grid_zoom.h"
 
 namespace qmx {
 
@@ -113,7 +115,21 @@ public:
     void SetMouseMode(GridMouseMode mode);
     GridMouseMode MouseMode() const { return mouseMode_; }
     // The cell under a client pixel: column, row; outside the matrix for pixels beside it.
-    static QPoint CellAt(QPoint pixel);
+    QPoint CellAt(QPoint pixel) const;
+    // The square a cell is painted in, in client pixels, at the zoom in use.
+    QRect CellRect(int row, int column) const;
+
+    // The zoom: cells of 25 pixels at 100% (the default), larger at the other steps; Fit sizes
+    // them to the widget (which then grows with its layout). Every mouse action, the selection
+    // and the outline below follow the zoom.
+    void SetZoom(GridZoom zoom);
+    GridZoom Zoom() const { return zoom_; }
+    int CellSize() const { return cellWidth_; }
+
+    // An outline drawn around the cells of `cells` (column, row, width, height in cells), for a
+    // marquee or a block being moved; a null rectangle for none.
+    void SetMarquee(QRect cells);
+    QRect Marquee() const { return marquee_; }
 
     // Colours painted faintly inside the dark cells, row-major rows x columns; empty for none.
     // Only painted, never part of a cell's colour.
@@ -137,6 +153,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Band {
@@ -146,8 +163,11 @@ private:
         int bottom = 0;
     };
 
-    int CellAreaRight() const { return GRID_MARGIN + GRID_CELL_WIDTH * columnCount_; }
-    int CellAreaBottom() const { return GRID_MARGIN + GRID_CELL_HEIGHT * rowCount_; }
+    int CellAreaRight() const { return GRID_MARGIN + cellWidth_ * columnCount_; }
+    int CellAreaBottom() const { return GRID_MARGIN + cellHeight_ * rowCount_; }
+    // The cell size for the zoom and the widget's size; repaints when it changes.
+    void UpdateCellSize();
+    void PaintMarquee(QPainter& painter);
     bool HasSelection() const;
     void ClampBand();
     void SelectFromPoints();
@@ -180,6 +200,11 @@ private:
     Qt::MouseButton selectButton_ = Qt::NoButton;    // Select mode: a button pressed, not released
     Qt::MouseButton swallowRelease_ = Qt::NoButton;  // held across a mode switch
     std::vector<ColorRef> underlay_;
+
+    GridZoom zoom_ = GridZoom::Percent100;
+    int cellWidth_ = GRID_CELL_WIDTH;
+    int cellHeight_ = GRID_CELL_HEIGHT;
+    QRect marquee_;
 };
 
 }  // namespace qmx

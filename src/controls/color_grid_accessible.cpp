@@ -47,8 +47,7 @@ public:
         const CColorGrid* grid = table_->Grid();
         if (grid == nullptr)
             return QRect();
-        const QRect cell(GRID_MARGIN + GRID_CELL_WIDTH * column_,
-                         GRID_MARGIN + GRID_CELL_HEIGHT * row_, GRID_CELL_WIDTH, GRID_CELL_HEIGHT);
+        const QRect cell = grid->CellRect(row_, column_);
         return QRect(grid->mapToGlobal(cell.topLeft()), cell.size());
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
@@ -146,10 +145,10 @@ QAccessibleInterface* ColorGridAccessible::childAt(int x, int y) const {
     const CColorGrid* grid = Grid();
     if (grid == nullptr)
         return nullptr;
-    const QPoint local = grid->mapFromGlobal(QPoint(x, y)) - QPoint(GRID_MARGIN, GRID_MARGIN);
-    if (local.x() < 0 || local.y() < 0)
+    const QPoint cell = grid->CellAt(grid->mapFromGlobal(QPoint(x, y)));
+    if (cell.x() < 0 || cell.y() < 0)
         return nullptr;
-    return cellAt(local.y() / GRID_CELL_HEIGHT, local.x() / GRID_CELL_WIDTH);
+    return cellAt(cell.y(), cell.x());
 }
 
 int ColorGridAccessible::selectedCellCount() const {

@@ -87,7 +87,24 @@ void CFrameTimeline::SetCurrentFrame(int frame) {
         current_ = frame;
         UpdateDescription();
     }
+    if (current_ < range_.first || current_ > range_.last()) {
+        anchor_ = current_;
+        range_ = {current_, 1};
+        emit RangeChanged(range_);
+    }
     ScrollIntoView(current_);
+    update();
+}
+
+void CFrameTimeline::SetSelectedRange(FrameRange range) {
+    const FrameRange clamped = RangeBetween(range.first, range.last());
+    anchor_ = clamped.first;
+    if (clamped != range_) {
+        range_ = clamped;
+        emit RangeChanged(range_);
+    }
+    if (current_ < range_.first || current_ > range_.last())
+        SetCurrentFrame(range_.first);
     update();
 }
 
@@ -150,8 +167,13 @@ void CFrameTimeline::paintEvent(QPaintEvent* event) {
     for (int frame = first; frame <= last; ++frame) {
         const QRect slot = SlotRect(frame);
         const bool current = frame == current_;
-        if (current)
+        if (current) {
             painter.fillRect(slot, palette().color(QPalette::Highlight));
+        } else if (frame >= range_.first && frame <= range_.last()) {
+            QColor selected = palette().color(QPalette::Highlight);
+            selected.setAlpha(90);
+            painter.fillRect(slot, selected);
+        }
 
         // The frame's values as the grid colours them: the PWM value in the blue byte.
         const auto values = store_->Frame(chipType, frame);
@@ -195,8 +217,22 @@ void CFrameTimeline::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const int frame = FrameAt(event->position().toPoint());
-    if (frame >= 0)
-        emit FrameActivated(frame);
+    if (frame < 0)
+        return;
+    FrameRange range{frame, 1};
+    if (event->modifiers() & Qt::ShiftModifier) {
+        range = RangeBetween(anchor_, frame);
+    } else if (event->modifiers() & Qt::ControlModifier) {
+        range = RangeBetween(std::min(range_.first, frame), std::max(range_.last(), frame));
+    } else {
+        anchor_ = frame;
+    }
+    if (range != range_) {
+        range_ = range;
+        emit RangeChanged(range_);
+    }
+    update();
+    emit FrameActivated(frame);
 }
 
 void CFrameTimeline::wheelEvent(QWheelEvent* event) {

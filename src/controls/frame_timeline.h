@@ -4,11 +4,17 @@
 // frame store's bytes, so it keeps nothing that could go stale: a repaint always shows the table as
 // it is. A click or the keys Left, Right, Home, End, Page Up and Page Down ask for a frame through
 // FrameActivated; the owner makes it current and tells the strip with SetCurrentFrame.
+//
+// A run of frames can be selected for the frame clipboard: Shift+click selects from the frame
+// last clicked to the one clicked now, Ctrl+click stretches the run to take in the frame clicked.
+// A plain click, or a current frame outside the run, makes the run that frame alone.
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
 #include <vector>
+
+#include "frame_ranges.h"
 
 class QScrollBar;
 
@@ -34,6 +40,10 @@ public:
     // The frame framed as current; scrolls it into view and repaints.
     void SetCurrentFrame(int frame);
     int CurrentFrame() const { return current_; }
+    // The selected run of frames; always holds the current frame.
+    FrameRange SelectedRange() const { return range_; }
+    // Selects a run (clamped to the frames) that the current frame then lies in.
+    void SetSelectedRange(FrameRange range);
     // The loop end as "Loop at frame:" holds it: frames 0 .. loopEnd - 1 play.
     void SetLoopEnd(int loopEnd);
     int LoopEnd() const { return loopEnd_; }
@@ -54,6 +64,8 @@ public:
 signals:
     // The user asked for this frame (a click or a key).
     void FrameActivated(int frame);
+    // The selected run of frames changed.
+    void RangeChanged(FrameRange range);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,6 +87,8 @@ private:
     // The slot width the scroll range was set for; another chip type changes it.
     int rangeSlotWidth_ = 0;
     int current_ = 0;
+    int anchor_ = 0;  // where a Shift+click range starts
+    FrameRange range_{0, 1};
     int loopEnd_ = 399;
     QScrollBar* scrollBar_;
     // One frame's pixels while a paint draws it; rewritten for every picture.

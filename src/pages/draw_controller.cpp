@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "brightness_form.h"
+#include "cell_marquee.h"
 #include "chip_table.h"
 #include "color_grid.h"
 #include "frame_store.h"
@@ -54,6 +55,7 @@ std::optional<DrawShape> ShapeOf(DrawTool tool) {
         case DrawTool::Gradient:
             return DrawShape::Gradient;
         case DrawTool::Select:
+        case DrawTool::Marquee:
         case DrawTool::Eyedropper:
             return std::nullopt;
     }
@@ -70,12 +72,15 @@ CDrawController::CDrawController(CBrightnessForm* page, CColorGrid* grid, QObjec
     uploadTimer_.setSingleShot(true);
     uploadTimer_.setTimerType(Qt::PreciseTimer);
     connect(&uploadTimer_, &QTimer::timeout, this, &CDrawController::OnUploadDue);
+    marquee_ = new CCellMarquee(
+        page, grid, [this] { RequestUpload(); }, this);
 }
 
 void CDrawController::SetTool(DrawTool tool) {
     if (tool == tool_)
         return;
     FinishStroke();
+    marquee_->SetActive(tool == DrawTool::Marquee);
     tool_ = tool;
     grid_->SetMouseMode(tool == DrawTool::Select ? GridMouseMode::Select : GridMouseMode::Cells);
     emit ToolChanged(tool);
@@ -95,6 +100,7 @@ void CDrawController::SetOnionSkin(bool on) {
 }
 
 void CDrawController::OnFrameShown() {
+    marquee_->OnFrameShown();
     const int frame = FrameStore().CurrentFrame();
     // The stroke's own frame shown afresh means its content was replaced from elsewhere (an undo
     // or redo): what the stroke drew is gone with it, so the stroke ends without an edit. Another
@@ -159,6 +165,11 @@ DrawOperation CDrawController::ShapeOperation(const Stroke& stroke, GridPoint to
 void CDrawController::OnPressed(int column, int row, Qt::MouseButton button) {
     const GridPoint cell{column, row};
     const ChipInfo& chip = Chip(CurrentChipType());
+    if (tool_ == DrawTool::Marquee) {
+        if (button == Qt::LeftButton)
+            marquee_->Press(cell);
+        return;
+    }
     if (tool_ == DrawTool::Eyedropper) {
         const auto frame = FrameStore().Frame(CurrentChipType(), FrameStore().CurrentFrame());
         if (column >= 0 && row >= 0 && column < chip.columns && row < chip.rows)
@@ -203,6 +214,10 @@ bool CDrawController::StrokeStillShown() {
 }
 
 void CDrawController::OnMoved(int column, int row) {
+    if (tool_ == DrawTool::Marquee) {
+        marquee_->Move({column, row});
+        return;
+    }
     if (!StrokeStillShown())
         return;
     const GridPoint cell{column, row};
@@ -227,6 +242,10 @@ void CDrawController::OnMoved(int column, int row) {
 }
 
 void CDrawController::OnReleased(int column, int row) {
+    if (tool_ == DrawTool::Marquee) {
+        marquee_->Release({column, row});
+        return;
+    }
     if (!StrokeStillShown())
         return;
     if (stroke_->shape != DrawShape::Point && stroke_->shape != DrawShape::Fill)

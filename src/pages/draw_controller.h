@@ -1,6 +1,7 @@
 // The drawing tools of the PWM page: turns the grid's cell presses, moves and releases into
 // drawing on the current frame. Select leaves the grid to its rectangle selection and the LED
-// Setting dialog. The left button draws the current brightness, the right button 0.
+// Setting dialog; Marquee selects a rectangle of LEDs for the clipboard (see cell_marquee.h). The
+// left button draws the current brightness, the right button 0.
 //
 // Every stroke is one edit of the page (one undo step) from press to release. Pencil strokes go
 // to the board as they are drawn, shapes show a preview on the grid while dragged and are stored
@@ -21,10 +22,12 @@
 namespace qmx {
 
 class CBrightnessForm;
+class CCellMarquee;
 class CColorGrid;
 
 enum class DrawTool {
     Select,
+    Marquee,
     Pencil,
     Line,
     Rectangle,
@@ -57,6 +60,9 @@ public:
 
     // The page showed another frame or other content: the onion skin follows.
     void OnFrameShown();
+
+    // The Marquee tool's selection and floating block.
+    CCellMarquee& Marquee() const { return *marquee_; }
 
 signals:
     void ToolChanged(DrawTool tool);
@@ -96,6 +102,7 @@ private:
     int brightness_ = 255;
     bool onionSkin_ = false;
     std::optional<Stroke> stroke_;
+    CCellMarquee* marquee_ = nullptr;
 
     std::chrono::milliseconds spacing_ = kUploadSpacing;
     QElapsedTimer sinceUpload_;

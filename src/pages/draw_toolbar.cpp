@@ -30,6 +30,8 @@ struct ToolSetup {
 
 const ToolSetup kTools[] = {
     {DrawTool::Select, "Select", Qt::Key_S, "drag over LEDs to give them a value in LED Setting"},
+    {DrawTool::Marquee, "Marquee", Qt::Key_M,
+     "drag over LEDs to select them for Copy, Cut and Delete; Paste floats a block to move"},
     {DrawTool::Pencil, "Pencil", Qt::Key_P, "draw LED by LED while the button is held"},
     {DrawTool::Line, "Line", Qt::Key_L, "drag from one end to the other"},
     {DrawTool::Rectangle, "Rectangle", Qt::Key_R, "drag from corner to corner"},
@@ -56,6 +58,15 @@ QIcon ToolIcon(DrawTool tool, const QColor& ink) {
         case DrawTool::Select:
             p.setPen(QPen(ink, 1.2, Qt::DashLine));
             p.drawRect(box);
+            break;
+        case DrawTool::Marquee:
+            p.setPen(QPen(ink, 1.2, Qt::DotLine));
+            p.drawRect(box);
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            for (const QPointF& corner :
+                 {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+                p.drawRect(QRectF(corner - QPointF(1.5, 1.5), QSizeF(3, 3)));
             break;
         case DrawTool::Pencil:
             p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));

@@ -246,11 +246,12 @@ TEST_F(DrawToolsTest, KeysChooseToolsOnThePwmPageOnlyAndClashWithNoOtherShortcut
         QKeyCombination key;
         DrawTool tool;
     } keys[] = {
-        {Qt::Key_P, DrawTool::Pencil},     {Qt::Key_L, DrawTool::Line},
-        {Qt::Key_R, DrawTool::Rectangle},  {Qt::SHIFT | Qt::Key_R, DrawTool::FilledRectangle},
-        {Qt::Key_E, DrawTool::Ellipse},    {Qt::SHIFT | Qt::Key_E, DrawTool::FilledEllipse},
-        {Qt::Key_F, DrawTool::Fill},       {Qt::Key_G, DrawTool::Gradient},
-        {Qt::Key_I, DrawTool::Eyedropper}, {Qt::Key_S, DrawTool::Select},
+        {Qt::Key_P, DrawTool::Pencil},    {Qt::Key_L, DrawTool::Line},
+        {Qt::Key_R, DrawTool::Rectangle}, {Qt::SHIFT | Qt::Key_R, DrawTool::FilledRectangle},
+        {Qt::Key_E, DrawTool::Ellipse},   {Qt::SHIFT | Qt::Key_E, DrawTool::FilledEllipse},
+        {Qt::Key_F, DrawTool::Fill},      {Qt::Key_G, DrawTool::Gradient},
+        {Qt::Key_M, DrawTool::Marquee},   {Qt::Key_I, DrawTool::Eyedropper},
+        {Qt::Key_S, DrawTool::Select},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
