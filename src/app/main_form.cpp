@@ -136,6 +136,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     jobs_ = new JobRunner(this);
     editMenu_ = new CEditMenu(this);
     boardMenu_ = new CBoardMenu(this, linkRef);
+    connect(boardMenu_, &CBoardMenu::BoardsListed, this, &CMainForm::UpdateTitle);
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
     connect(hotplug_, &HotplugMonitor::DeviceArrived, this, &CMainForm::OnDeviceArrival);
@@ -299,6 +300,8 @@ int CMainForm::OnLedArrangeChange(int arrangementCode) {
     if (item != chipSelector_->currentIndex()) {
         chipSelector_->setCurrentIndex(item);
         OnChipChanged();
+        // Another chip's table has taken the place of the one shown: said, not done silently.
+        LogLine(boardMenu_->ChipReportText(item));
     }
     pwmPage_->OnAllOn();
     return 0;
@@ -383,8 +386,8 @@ void CMainForm::OnStatusChange() {
 }
 
 void CMainForm::UpdateTitle() {
-    const auto& inUse = Link().DeviceInUse();
-    const std::string board = inUse ? BoardLabel(*inUse) : Link().BoardChoice();
+    const std::string board =
+        boardMenu_ != nullptr ? boardMenu_->TitleName() : Link().BoardChoice();
     // The board first, as window lists show a document before its program (which also keeps the
     // window system from adding the program's name a second time).
     setWindowTitle(board.empty()
