@@ -5,8 +5,12 @@
 #include <QMenuBar>
 #include <algorithm>
 
+#include "board_identify.h"
+#include "board_names.h"
 #include "board_paths.h"
+#include "board_title.h"
 #include "brightness_form.h"
+#include "chip_table.h"
 #include "chusb_utils.h"
 #include "main_form.h"
 #include "user_prompts.h"
@@ -14,7 +18,10 @@
 namespace qmx {
 
 CBoardMenu::CBoardMenu(CMainForm* window, CHUSBUtils& link)
-    : QObject(window), link_(link), menu_(new QMenu(QStringLiteral("&Board"), window)) {
+    : QObject(window),
+      link_(link),
+      menu_(new QMenu(QStringLiteral("&Board"), window)),
+      startChoice_(link.BoardChoice()) {
     group_ = new QActionGroup(this);
     group_->setExclusive(true);
     const QList<QAction*> menus = window->menuBar()->actions();
@@ -23,15 +30,9 @@ CBoardMenu::CBoardMenu(CMainForm* window, CHUSBUtils& link)
     Refresh();
 }
 
-QString CBoardMenu::EntryText(const HidDeviceInfo& device) {
-    QString text = QString::fromStdString(BoardLabel(device));
-    if (device.path.starts_with(kVirtualPathPrefix))
-        return text + QStringLiteral(" (virtual)");
-    if (!device.serial.empty())
-        text += QStringLiteral(" (%1)").arg(QString::fromStdString(device.path));
-    if (!device.product.empty())
-        text += QStringLiteral(" - ") + QString::fromStdString(device.product);
-    return text;
+QString CBoardMenu::EntryText(const HidDeviceInfo& device, const std::string& chipModel) {
+    const QString text = QString::fromStdString(BoardIdentityText(device, chipModel));
+    return device.path.starts_with(kVirtualPathPrefix) ? text + QStringLiteral(" (virtual)") : text;
 }
 
 std::string CBoardMenu::ChoiceFor(const HidDeviceInfo& device,
@@ -46,15 +47,17 @@ std::string CBoardMenu::ChoiceFor(const HidDeviceInfo& device,
 
 void CBoardMenu::Refresh() {
     boards_ = link_.MatchingDevices();
-    menu_->clear();
+    menu_->clear();  // deletes the actions, Identify's too
+    identify_ = nullptr;
     for (QAction* action : group_->actions())
         group_->removeAction(action);
-    if (boards_.empty()) {
+    if (boards_.empty())
         menu_->addAction(QStringLiteral("No board found"))->setEnabled(false);
-        return;
-    }
     for (const HidDeviceInfo& device : boards_) {
-        QAction* action = menu_->addAction(EntryText(device));
+        std::string chip;
+        if (const auto code = link_.ReportedArrangement(device))
+            chip = Chip(ChipTypeFromArrangement(*code)).model;
+        QAction* action = menu_->addAction(EntryText(device, chip));
         // A board another copy (or qmxctl) drives is shown but cannot be chosen.
         if (const auto holder = link_.HolderOf(device)) {
             action->setText(action->text() + QStringLiteral(" - in use by %1 (process %2)")
@@ -68,7 +71,13 @@ void CBoardMenu::Refresh() {
         group_->addAction(action);
         connect(action, &QAction::triggered, this, [this, path = device.path] { Choose(path); });
     }
+    menu_->addSeparator();
+    identify_ = menu_->addAction(QStringLiteral("&Identify"));
+    identify_->setStatusTip(
+        QStringLiteral("The board in use blinks all its LEDs three times, then shows its frame"));
+    connect(identify_, &QAction::triggered, this, &CBoardMenu::Identify);
     MarkInUse();
+    emit BoardsListed();
 }
 
 void CBoardMenu::MarkInUse() {
@@ -76,6 +85,33 @@ void CBoardMenu::MarkInUse() {
     const QString path = inUse ? QString::fromStdString(inUse->path) : QString();
     for (QAction* action : group_->actions())
         action->setChecked(action->data().toString() == path);
+    // Blinks go only to a board that has answered.
+    if (identify_ != nullptr)
+        identify_->setEnabled(inUse.has_value() && link_.boardReady.load());
+}
+
+void CBoardMenu::Identify() {
+    auto* window = qobject_cast<CMainForm*>(parent());
+    const auto& inUse = link_.DeviceInUse();
+    if (window == nullptr || !inUse)
+        return;
+    const QString name = QString::fromStdString(TitleName());
+    if (IdentifyBoard(link_, *window->PwmPage()))
+        link_.Log(QStringLiteral("Board %1 blinks all its LEDs %2 times.")
+                      .arg(name, QString::number(kIdentifyBlinks)));
+}
+
+std::string CBoardMenu::TitleName() {
+    if (const auto& inUse = link_.DeviceInUse())
+        lastInUse_ = *inUse;
+    return BoardTitleName(startChoice_, lastInUse_, boards_);
+}
+
+QString CBoardMenu::ChipReportText(int chipType) {
+    const QString model = QString::fromLatin1(Chip(chipType).model.data(),
+                                              static_cast<int>(Chip(chipType).model.size()));
+    return QStringLiteral("Board %1 reports chip %2: the %2 frames are shown.")
+        .arg(QString::fromStdString(TitleName()), model);
 }
 
 void CBoardMenu::Choose(const std::string& path) {

@@ -145,6 +145,7 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
             return abmPage_->Grid();
         return tabs_;
     });
+    connect(boardMenu_, &CBoardMenu::BoardsListed, this, &CMainForm::UpdateTitle);
 
     hotplug_ = new HotplugMonitor(QString(), std::chrono::seconds(1), this);
     connect(hotplug_, &HotplugMonitor::DeviceArrived, this, &CMainForm::OnDeviceArrival);
@@ -311,6 +312,8 @@ int CMainForm::OnLedArrangeChange(int arrangementCode) {
     if (item != chipSelector_->currentIndex()) {
         chipSelector_->setCurrentIndex(item);
         OnChipChanged();
+        // Another chip's table has taken the place of the one shown: said, not done silently.
+        LogLine(boardMenu_->ChipReportText(item));
     }
     // The board's connect answer is no edit of the user's: frames with nothing to lose before it
     // have nothing to lose after it.
@@ -400,8 +403,8 @@ void CMainForm::OnStatusChange() {
 }
 
 void CMainForm::UpdateTitle() {
-    const auto& inUse = Link().DeviceInUse();
-    const std::string board = inUse ? BoardLabel(*inUse) : Link().BoardChoice();
+    const std::string board =
+        boardMenu_ != nullptr ? boardMenu_->TitleName() : Link().BoardChoice();
     // The document first, then the board, then the program, as window lists show them (which
     // also keeps the window system from adding the program's name a second time).
     if (fileMenu_ == nullptr)

@@ -57,11 +57,14 @@ protected:
         return last.mid(last.indexOf(' ') + 1);
     }
 
-    // The menu's entries as the user sees them, the checked one marked with '*'.
+    // The menu's boards as the user sees them when it opens, the checked one marked with '*'.
     QString MenuEntries() const {
+        form->BoardMenu()->Refresh();
         QStringList entries;
-        for (QAction* action : form->BoardMenu()->Menu()->actions())
-            entries << (action->isChecked() ? QStringLiteral("*") : QString()) + action->text();
+        for (QAction* action : form->BoardMenu()->Menu()->actions()) {
+            if (action->isCheckable())
+                entries << (action->isChecked() ? QStringLiteral("*") : QString()) + action->text();
+        }
         return entries.join(QStringLiteral(" | "));
     }
 
@@ -98,8 +101,9 @@ TEST_F(TwoBoards, ABoardChosenAtStartIsTheOnlyOneDriven) {
     ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 5000));
     Settle();
     EXPECT_EQ(CurrentChipType(), 4);  // right's 4021
-    EXPECT_EQ(form->windowTitle(), "Untitled[*] - right - Kovi QMX40XX");
-    EXPECT_EQ(MenuEntries(), "left (virtual) | *right (virtual)");
+    // The title keeps the name the board was chosen by.
+    EXPECT_EQ(form->windowTitle(), "Untitled[*] - SN-R - Kovi QMX40XX");
+    EXPECT_EQ(MenuEntries(), "left (virtual) | *right · SN-R · 4021 (virtual)");
     EXPECT_TRUE(AllOffReached(RightRecord()));
     EXPECT_EQ(Lines(LeftRecord()), 0);
 }
@@ -108,17 +112,18 @@ TEST_F(TwoBoards, TheBoardMenuSwitchesBoardsAndFollowsHotPlug) {
     StartBoards();
     ShowAndConnect();
     EXPECT_EQ(form->windowTitle(), "Untitled[*] - left - Kovi QMX40XX");
-    EXPECT_EQ(MenuEntries(), "*left (virtual) | right (virtual)");
+    EXPECT_EQ(MenuEntries(), "*left · 4048 (virtual) | right · SN-R (virtual)");
 
     const int leftBefore = Lines(LeftRecord());
-    QAction* entry = MenuEntry("right (virtual)");
+    QAction* entry = MenuEntry("right · SN-R (virtual)");
     ASSERT_NE(entry, nullptr);
     entry->trigger();
     EXPECT_EQ(form->windowTitle(), "Untitled[*] - right - Kovi QMX40XX");
     ASSERT_TRUE(WaitForStatus(ConnectStatus::Connected, 5000));
     Settle();
     EXPECT_EQ(CurrentChipType(), 4);  // the chip read from right
-    EXPECT_EQ(MenuEntries(), "left (virtual) | *right (virtual)");
+    EXPECT_EQ(MenuEntries(), "left · 4048 (virtual) | *right · SN-R · 4021 (virtual)");
+    EXPECT_TRUE(LogText().contains("Board right reports chip 4021: the 4021 frames are shown."));
     EXPECT_TRUE(AllOffReached(RightRecord()));
     // The board left hears the disconnect, and nothing after it.
     EXPECT_EQ(Lines(LeftRecord()), leftBefore + 1);
@@ -131,7 +136,7 @@ TEST_F(TwoBoards, TheBoardMenuSwitchesBoardsAndFollowsHotPlug) {
         QTest::qWaitFor([&] { return MenuEntries().count(QStringLiteral(" | ")) == 2; }, 5000));
     board.Stop();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return MenuEntries() == "*right (virtual) | third (virtual)"; }, 5000));
+        [&] { return MenuEntries() == "*right · SN-R · 4021 (virtual) | third (virtual)"; }, 5000));
     EXPECT_EQ(form->Status(), ConnectStatus::Connected);
 }
 
@@ -144,6 +149,12 @@ TEST_F(TwoBoards, UnpluggingTheBoardInUseDoesNotMoveTheToolToTheOther) {
 
     KillBoardHard();
     ASSERT_TRUE(WaitForStatus(ConnectStatus::NoDevice, 5000));
+    // The log says which board went and what stays; the title keeps the board's name.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return LogText().contains("Board left has gone; 1 other board is present: right."); },
+        2000))
+        << LogText().toStdString();
+    EXPECT_EQ(form->windowTitle(), "Untitled[*] - left - Kovi QMX40XX");
     // Several probe periods later the tool is still without a board and right has heard nothing.
     QTest::qWait(500);
     EXPECT_EQ(form->Status(), ConnectStatus::NoDevice);

@@ -4,8 +4,10 @@
 #include <QTime>
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "board_connection.h"
+#include "board_names.h"
 #include "device_identity.h"
 
 namespace qmx {
@@ -277,10 +279,30 @@ void CHUSBUtils::EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices
                                        const std::string& inUse) {
     if (!inUse.empty())
         choice_.PassOverOthers(devices, inUse);
+    // The board in use has gone (rather than been left for a chosen one that is not there):
+    // the log says which, and what else is on the desk.
+    std::optional<std::string> goneText;
+    if (!inUse.empty() && deviceInUse_) {
+        bool gone = std::none_of(devices.begin(), devices.end(),
+                                 [&](const HidDeviceInfo& d) { return d.path == inUse; });
+        {
+            std::lock_guard guard(mutex_);
+            gone = gone || (current_ && current_->Gone());
+        }
+        if (gone) {
+            std::vector<HidDeviceInfo> others;
+            std::copy_if(
+                devices.begin(), devices.end(), std::back_inserter(others),
+                [&](const HidDeviceInfo& d) { return d.path != inUse && choice_.Matches(d); });
+            goneText = BoardGoneText(*deviceInUse_, others);
+        }
+    }
     LeaveBoardInUse(devices);
     UseConnection(nullptr, nullptr, nullptr);
     deviceInUse_.reset();
     UpdateKeepAlive();
+    if (goneText)
+        Log(*goneText);
     Log("No device found.");
 }
 
@@ -301,6 +323,13 @@ bool CHUSBUtils::Reachable(const HidDeviceInfo& device) {
     int error = 0;
     const auto handle = backend_->Open(device.path, HidOpenMode::Read, &error);
     return handle != nullptr || (error != ECONNREFUSED && error != ENOENT);
+}
+
+std::optional<int> CHUSBUtils::ReportedArrangement(const HidDeviceInfo& device) const {
+    const auto found = reportedArrangements_.find(DeviceLockKey(device));
+    if (found == reportedArrangements_.end())
+        return std::nullopt;
+    return found->second;
 }
 
 std::vector<HidDeviceInfo> CHUSBUtils::MatchingDevices() {
@@ -521,6 +550,8 @@ void CHUSBUtils::HandleInput(const Report& input, int length, std::uint64_t gene
                 if (generation != generation_)
                     return;  // another board was taken meanwhile; it has its own status
             }
+            if (deviceInUse_)
+                reportedArrangements_[DeviceLockKey(*deviceInUse_)] = code;
             UpdateKeepAlive();
             if (notifyWindow_.isNull())
                 return;

@@ -39,6 +39,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -196,6 +197,10 @@ public:
     bool Reachable(const HidDeviceInfo& device);
     // The present devices with the identification above, in the order Open searches them.
     std::vector<HidDeviceInfo> MatchingDevices();
+    // The LED arrangement code the board reported in its last connect answer during this run,
+    // remembered by the board's identity (DeviceLockKey); nothing for a board that has not
+    // answered. Owner thread.
+    std::optional<int> ReportedArrangement(const HidDeviceInfo& device) const;
     bool KeepAliveTimerRunning() const { return keepAliveTimer_.isActive(); }
 
     // Link state, readable from any thread.
@@ -256,6 +261,7 @@ private:
     std::optional<HidDeviceInfo> deviceInUse_;
     QString lockFolder_;
     std::set<std::string> lockFailuresLogged_;  // boards whose lock could not be made, logged once
+    std::map<std::string, int> reportedArrangements_;  // by DeviceLockKey; owner thread
     QPointer<QObject> notifyWindow_;
     std::shared_ptr<ILogTarget> logTarget_;
     QTimer keepAliveTimer_;
