@@ -161,7 +161,7 @@ TEST_F(TwoBoardsOnTheDesk, MenuTitleAndLogNameEachBoardAndItsChip) {
     form->show();
     ConnectTo(kEvb1.path, 5);
     EXPECT_EQ(BoardEntries(), (QStringList{"*" + evb1 + Q(kDot + "4021"), evb2}));
-    EXPECT_EQ(form->windowTitle(), evb1 + " - Kovi QMX40XX");
+    EXPECT_EQ(form->windowTitle(), "Untitled[*] - " + evb1 + " - Kovi QMX40XX");
     EXPECT_TRUE(
         LogEntries().contains("Board " + evb1 + " reports chip 4021: the 4021 frames are shown."));
 
@@ -174,7 +174,7 @@ TEST_F(TwoBoardsOnTheDesk, MenuTitleAndLogNameEachBoardAndItsChip) {
     // Each board keeps the chip it reported.
     EXPECT_EQ(BoardEntries(),
               (QStringList{evb1 + Q(kDot + "4021"), "*" + evb2 + Q(kDot + "4034")}));
-    EXPECT_EQ(form->windowTitle(), evb2 + " - Kovi QMX40XX");
+    EXPECT_EQ(form->windowTitle(), "Untitled[*] - " + evb2 + " - Kovi QMX40XX");
 
     // The board in use goes: the log says which and what stays; the title keeps its name.
     fake->RemoveDevice(kEvb2.path);
@@ -186,7 +186,7 @@ TEST_F(TwoBoardsOnTheDesk, MenuTitleAndLogNameEachBoardAndItsChip) {
     EXPECT_EQ(log[log.size() - 2],
               "Board " + evb2 + " has gone; 1 other board is present: " + evb1 + ".");
     EXPECT_EQ(log.last(), "No device found.");
-    EXPECT_EQ(form->windowTitle(), evb2 + " - Kovi QMX40XX");
+    EXPECT_EQ(form->windowTitle(), "Untitled[*] - " + evb2 + " - Kovi QMX40XX");
     EXPECT_EQ(BoardEntries(), QStringList{evb1 + Q(kDot + "4021")});
 }
 
