@@ -308,6 +308,13 @@ bool PendingFile::Sync(std::string& error) {
 }
 
 bool PendingFile::Commit(std::string& error) {
+    if (!Prepare(error) || !Rename(error))
+        return false;
+    SyncFolder(FolderOf(target_.file));
+    return true;
+}
+
+bool PendingFile::Prepare(std::string& error) {
     if (!synced_ && !Sync(error))
         return false;
     if (target_.exists) {
@@ -319,16 +326,30 @@ bool PendingFile::Commit(std::string& error) {
             [[maybe_unused]] const int ignored = ::fchown(fd_, owner, group);
         }
     }
-    if (::fchmod(fd_, static_cast<mode_t>(target_.mode)) != 0 ||
-        detail::CurrentSaveCalls().rename(temporary_.c_str(), target_.file.c_str()) != 0) {
+    if (::fchmod(fd_, static_cast<mode_t>(target_.mode)) != 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool PendingFile::Rename(std::string& error) {
+    if (fd_ < 0) {
+        error = ErrnoText(EBADF);
+        return false;
+    }
+    if (detail::CurrentSaveCalls().rename(temporary_.c_str(), target_.file.c_str()) != 0) {
         error = ErrnoText(errno);
         return false;
     }
     ::close(fd_);
     fd_ = -1;
     temporary_.clear();
-    SyncFolder(FolderOf(target_.file));
     return true;
+}
+
+void SyncFolderOf(const fs::path& file) {
+    SyncFolder(FolderOf(file));
 }
 
 void PendingFile::Discard() {

@@ -59,6 +59,12 @@ public:
     bool Sync(std::string& error);
     // Syncs first when that has not been done. After a successful commit the object is empty.
     bool Commit(std::string& error);
+    // A commit in two steps, for files that are to get their names together with as short a
+    // switch as can be: Prepare() syncs (when not done yet) and gives the file its final owner
+    // and mode; Rename() renames it over the target and leaves syncing the folder to the caller
+    // (SyncFolderOf), once for all of them. After a successful Rename() the object is empty.
+    bool Prepare(std::string& error);
+    bool Rename(std::string& error);
     void Discard();
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -82,6 +88,10 @@ struct SaveResult {
 
 // Saves data to target as described at the top of this file.
 SaveResult SaveFile(const std::filesystem::path& target, std::string_view data);
+
+// Makes completed renames in the folder that holds file durable; a folder that cannot be synced
+// changes nothing for the data.
+void SyncFolderOf(const std::filesystem::path& file);
 
 // The line telling the user that a file was written in place, or an empty text.
 std::string InPlaceNote(const std::filesystem::path& target, InPlaceReason reason);

@@ -194,18 +194,35 @@ bool WriteFramePictures(const CFrameStore& store, int chipType, int count, const
                            sheetError.empty() ? "the sheet could not be encoded" : sheetError);
         return false;
     }
-    if (Cancelled(progress))
-        return false;
-    // Everything is written and on the disk: now the files get their names. Only a rename that
-    // fails here (the folder changed under the export) leaves the files named before it.
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!files[i].Commit(reason)) {
+        if (!files[i].Prepare(reason)) {
             error = WriteError(paths[i], reason);
             return false;
         }
-        if (progress != nullptr)
-            progress->SetDone(count + static_cast<std::int64_t>(i) + 1);
     }
+    if (Cancelled(progress))
+        return false;
+    // Everything is written and on the disk with its final mode: now the files get their names,
+    // one rename after another with nothing in between, and a cancel is no longer looked at, so
+    // the switch from the old pictures to the new ones is as short as it can be and is never
+    // left half done. Only a rename that fails here (the folder changed under the export) leaves
+    // the files named before it. The folders are synced once, after the last rename.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].Rename(reason)) {
+            error = WriteError(paths[i], reason);
+            return false;
+        }
+    }
+    std::vector<std::filesystem::path> folders;
+    for (const SaveTarget& target : targets) {
+        const std::filesystem::path folder = target.file.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+            SyncFolderOf(target.file);
+        }
+    }
+    if (progress != nullptr)
+        progress->SetDone(2 * static_cast<std::int64_t>(count) + 1);
     return true;
 }
 

@@ -1,11 +1,14 @@
 // qmxctl's export sub-commands give what the tool's Edit menu gives.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <map>
 
 #include "c_header_export.h"
 #include "decoded_gif.h"
@@ -126,6 +129,86 @@ TEST_F(QmxctlExport, BadArgumentsAndFilesAreRefused) {
         << folder.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"folder", "p.kovi"}));
+}
+
+// export-png stopped by SIGTERM or SIGINT: while the pictures are being written the signal ends
+// it with no temporary file left and the pictures of the earlier export unchanged; once they are
+// being given their names it finishes first, so the folder never holds a mix of old and new.
+class QmxctlExportInterrupted : public ::testing::Test {
+protected:
+    // The files of the export in the folder, hidden temporary files included, with their bytes.
+    std::map<QString, QByteArray> Files() const {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(dir.filePath(name));
+            if (name != "old.kovi" && name != "new.kovi" && file.open(QIODevice::ReadOnly))
+                files[name] = file.readAll();
+        }
+        return files;
+    }
+
+    bool HasTemporaryFile() const {
+        return !QDir(dir.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty();
+    }
+
+    // Writes a pattern whose every value is `value` and exports all 400 frames of it.
+    QString Pattern(const QString& name, std::uint8_t value) {
+        CFrameStore store;
+        for (auto& v : store.Table(3))
+            v = value;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(SavePatternFile(path.toStdString(), store, 3).ok());
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString sheet = dir.filePath("show.png");
+};
+
+TEST_F(QmxctlExportInterrupted, LeavesTheEarlierPicturesWholeOrReplacesThemAll) {
+    const QString oldPattern = Pattern("old.kovi", 10);
+    const QString newPattern = Pattern("new.kovi", 200);
+    ASSERT_EQ(Qmxctl({"export-png", "--chip", "4065", newPattern, "--out", sheet}).status, 0);
+    const auto newFiles = Files();
+    ASSERT_EQ(Qmxctl({"export-png", "--chip", "4065", oldPattern, "--out", sheet}).status, 0);
+    const auto oldFiles = Files();
+    ASSERT_EQ(oldFiles.size(), 401u);
+
+    // Each case exports the new pattern over the old pictures (an interrupted one leaves them).
+    struct Case {
+        int signal;
+        bool duringRenames;  // signalled once the first picture has its new content
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "signal " << c.signal << ", during renames " << c.duringRenames);
+        QProcess process;
+        process.start(QStringLiteral(QMXCTL_PROGRAM),
+                      {"export-png", "--chip", "4065", newPattern, "--out", sheet});
+        ASSERT_TRUE(process.waitForStarted());
+        const auto moment = [&] {
+            if (!c.duringRenames)
+                return HasTemporaryFile();
+            QFile first(dir.filePath("show-000.png"));
+            return first.open(QIODevice::ReadOnly) &&
+                   first.readAll() != oldFiles.at("show-000.png");
+        };
+        while (process.state() == QProcess::Running && !moment())
+            QThread::usleep(200);
+        const auto pid = static_cast<pid_t>(process.processId());
+        if (pid > 0 && process.state() == QProcess::Running)
+            ::kill(pid, c.signal);
+        else
+            EXPECT_TRUE(c.duringRenames) << "the export ended before it was interrupted";
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_FALSE(HasTemporaryFile());
+        if (c.duringRenames) {
+            EXPECT_EQ(Files(), newFiles);
+        } else {
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(Files(), oldFiles);
+        }
+    }
 }
 
 }  // namespace

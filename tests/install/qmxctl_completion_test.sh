@@ -55,7 +55,7 @@ expect " " "$(sorted "${subcommands[@]}" help "${global[@]}")"
 expect "export-" "export-c export-gif export-png"
 expect "--v" "--version"
 expect "play --chip 4021 x.kovi --int" "--interval"
-expect "list --" "--all"
+expect "list --" "--all --json --probe --timeout"
 
 expect "upload --chip " "4021 4027 4034 4048 4052 4065"
 expect "export-c --chip 402" "4021 4027"
@@ -72,6 +72,7 @@ expect "export-c --chip 4048 a.kovi --out " "frames.h sub folder"
 expect "export-png --chip 4048 a.kovi --out " "sheet.png sub folder"
 expect "export-gif --chip 4048 a.kovi --out " "show.gif sub folder"
 expect "upload --chip 4021 s" "sub folder"
+expect "identify --file " "a.kovi my pattern.kovi sub folder"
 
 [ "$failures" -eq 0 ] && echo "qmxctl completion offers what qmxctl --help names"
 exit $((failures > 0))

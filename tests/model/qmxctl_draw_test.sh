@@ -79,6 +79,12 @@ for args in "point 1 1" "point 1 1 --value 256" "point 1 x --value 1" "line 1 1 
     read -ra words <<<"$args"
     run 2 --chip 4048 - "$work/refused.kovi" "${words[@]}"
 done
+# Two options for one brightness: a usage error naming both, never the last one silently winning.
+for args in "point 1 1 --value 9 --percent 50" "fill 1 1 --percent 50 --value 9"; do
+    read -ra words <<<"$args"
+    run 2 --chip 4048 - "$work/refused.kovi" "${words[@]}"
+    grep -q "cannot be used together" "$work/stderr" || fail "draw $args: $(cat "$work/stderr")"
+done
 run 2 --chip 4999 - "$work/refused.kovi" point 1 1 --value 1
 run 2 - "$work/refused.kovi" point 1 1 --value 1
 run 1 --chip 4048 "$work/missing.kovi" "$work/refused.kovi" point 1 1 --value 1

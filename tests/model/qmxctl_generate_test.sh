@@ -67,6 +67,8 @@ expect_equal "text, frame 29" "$(picture "$t" 29 16 | cut -d' ' -f3-9)" \
 # Upwards two rows a frame on a 4048 (8 columns, 12 rows), from frame 395: cut at frame 399.
 run 0 "frames 395..399" generate text --chip 4048 - "$work/up.kovi" --text A --direction up \
     --step 2 --frame 395
+expect_equal "cut text" "$(cat "$work/stderr")" \
+    "qmxctl: generate text was cut at frame 399: 5 of its 9 frames written"
 expect_equal "text moving up, frame 396" "$(picture "$work/up.kovi" 396 8 | cut -d' ' -f9-12)" \
     "........ ..ooo... .o...o.. .o...o.."
 
@@ -90,6 +92,16 @@ run 0 "frames 10..12" generate fade --chip 4034 "$t" "$work/fade.kovi" --frame 1
 expect_equal "fade from black" "$(for f in 10 11 12; do values "$work/fade.kovi" $f | sort -u |
     paste -sd ' '; done | paste -sd '|')" "00|00 64|00 C8"
 [ "$(values "$work/fade.kovi" 12)" = "$(values "$t" 10)" ] || fail "fade from black ends elsewhere"
+
+[ -s "$work/stderr" ] && fail "a fade that fits said: $(cat "$work/stderr")"
+# A fade that runs past frame 399 is cut there: written, exit 0, and said on stderr.
+run 0 "frames 390..399" generate fade --chip 4034 "$t" "$work/cut.kovi" --frames 400 --frame 390 \
+    --from-black
+expect_equal "cut fade" "$(cat "$work/stderr")" \
+    "qmxctl: generate fade was cut at frame 399: 10 of its 400 frames written"
+run 0 "frames 398..399" generate shift --chip 4034 "$t" "$work/cut.kovi" --frames 3 --frame 398
+expect_equal "cut shift" "$(cat "$work/stderr")" \
+    "qmxctl: generate shift was cut at frame 399: 2 of its 3 frames written"
 
 # Tween from a dark frame 0 to a filled frame 4: the three frames between.
 "$qmxctl" draw --chip 4048 - "$work/tw.kovi" --frame 4 rect 0 0 7 11 --filled --value 200
@@ -159,6 +171,10 @@ frames insert --chip 4034 - OUT --frame 1 --later
 frames move --chip 4034 - OUT --frame 1
 frames move --chip 4034 - OUT --frame 1 --by 2
 frames delete --chip 4034 - OUT --frame 1 --value 3
+frames move --chip 4034 - OUT --frame 1 --by +1 --earlier
+frames move --chip 4034 - OUT --frame 1 --earlier --by +1
+frames move --chip 4034 - OUT --frame 1 --earlier --later
+frames move --chip 4034 - OUT --frame 1 --later --by -1
 CASES
 [ -e "$work/OUT" ] && fail "a refused command wrote its output"
 run 1 "" generate fade --chip 4034 "$work/missing.kovi" "$work/refused.kovi" --frames 3

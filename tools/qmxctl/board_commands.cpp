@@ -1,4 +1,4 @@
-// Sub-commands that talk to a board: list, send, upload, play.
+// Sub-commands that talk to a board: list, send, upload, play, identify.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +9,7 @@
 #include "abm_encoding.h"
 #include "board_lock.h"
 #include "board_paths.h"
+#include "board_probe.h"
 #include "board_session.h"
 #include "chip_guard.h"
 #include "chip_table.h"
@@ -17,6 +18,8 @@
 #include "data_commands.h"
 #include "frame_store.h"
 #include "hid_transport.h"
+#include "identify_command.h"
+#include "list_output.h"
 #include "pattern_file.h"
 #include "play_in_step.h"
 
@@ -137,15 +140,17 @@ bool IsEvaluationBoard(const qmx::HidDeviceInfo& device) {
            device.release == kBoardRelease;
 }
 
-// One line of the list: path, identification, then what names the board (a virtual board's
-// product string is its name). The product string may hold blanks, so it comes last.
-std::string ListLine(const qmx::HidDeviceInfo& device) {
+// One line of the list: path, identification, the serial, extra words, then what names the board
+// (a virtual board's product string is its name). The product string may hold blanks, so it comes
+// last.
+std::string ListLine(const qmx::HidDeviceInfo& device, const std::string& extra = {}) {
     char head[32];
     std::snprintf(head, sizeof head, " %04x:%04x %04x", device.vendorId & 0xFFFF,
                   device.productId & 0xFFFF, device.release & 0xFFFF);
     std::string line = device.path + head;
     if (!device.serial.empty())
         line += " serial=" + device.serial;
+    line += extra;
     if (!device.product.empty()) {
         line += device.path.starts_with(qmx::kVirtualPathPrefix) ? " name=" : " product=";
         line += device.product;
@@ -163,16 +168,51 @@ std::vector<qmx::HidDeviceInfo> PresentBoards(qmx::IHidBackend& backend, bool al
     return boards;
 }
 
-int RunList(const std::vector<std::string>& args) {
+// The boards present, each with who holds it and, with --probe, the chip it reports.
+std::vector<ListedBoard> ListedBoards(const BoardArgs& parsed, bool probe) {
+    std::vector<ListedBoard> listed;
+    for (const qmx::HidDeviceInfo& device : PresentBoards(*qmx::MakeSystemBackend(), parsed.all))
+        listed.push_back({device, qmx::FindBoardHolder(device), std::nullopt});
+    if (!probe || listed.empty())
+        return listed;
+    BoardSession session(parsed.trace);
+    for (ListedBoard& board : listed) {
+        if (board.holder || !IsEvaluationBoard(board.device))
+            continue;
+        const ProbeResult probed = ProbeBoard(session, board.device, parsed.answerLimit);
+        board.holder = probed.holder;
+        if (probed.chipType)
+            board.chip = std::string(qmx::Chip(*probed.chipType).model);
+    }
+    return listed;
+}
+
+int RunList(std::vector<std::string> args) {
+    // --json and --probe take no value: taken out before the shared options are read.
+    bool json = false;
+    bool probe = false;
+    std::erase_if(args, [&](const std::string& arg) {
+        if (arg == "--json")
+            json = true;
+        else if (arg == "--probe")
+            probe = true;
+        else
+            return false;
+        return true;
+    });
     int status = kExitOk;
-    const auto parsed = ParseArgs(args, {"--all"}, status);
+    const auto parsed = ParseArgs(args, {"--all", "--timeout"}, status);
     if (!parsed)
         return status;
     if (!parsed->rest.empty())
         return Usage("list takes no arguments");
-    const auto boards = PresentBoards(*qmx::MakeSystemBackend(), parsed->all);
-    for (const qmx::HidDeviceInfo& device : boards)
-        std::printf("%s\n", ListLine(device).c_str());
+    const auto boards = ListedBoards(*parsed, probe);
+    if (json) {
+        std::printf("%s", ListJson(boards, probe).c_str());
+    } else {
+        for (const ListedBoard& board : boards)
+            std::printf("%s\n", ListLine(board.device, ListExtraWords(board)).c_str());
+    }
     if (boards.empty()) {
         std::cerr << "No device found.\n";
         return kExitCheckFailed;
@@ -428,6 +468,30 @@ int RunPlay(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+// Blinks the chosen board; --file F [--frame N] shows that frame afterwards.
+int RunIdentify(std::vector<std::string> args) {
+    std::optional<std::string> file;
+    if (const auto at = std::find(args.begin(), args.end(), "--file"); at != args.end()) {
+        if (at + 1 == args.end() || at[1].empty())
+            return Usage("--file needs a pattern file");
+        file = at[1];
+        args.erase(at, at + 2);
+    }
+    int status = kExitOk;
+    const auto parsed =
+        ParseArgs(args, {"--board", "--force", "--frame", "--trace", "--timeout"}, status);
+    if (!parsed)
+        return status;
+    if (!parsed->rest.empty())
+        return Usage("identify takes no arguments but options");
+    if (!file && std::find(args.begin(), args.end(), "--frame") != args.end())
+        return Usage("--frame goes with --file");
+    BoardSession session(parsed->trace);
+    if (!ChooseBoard(session, *parsed, status))
+        return status;
+    return IdentifyBoard(session, parsed->answerLimit, file, parsed->frame);
+}
+
 }  // namespace
 
 bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus) {
@@ -440,14 +504,19 @@ bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus) {
         exitStatus = RunUpload(args);
     else if (name == "play")
         exitStatus = RunPlay(args);
+    else if (name == "identify")
+        exitStatus = RunIdentify(args);
     else
         return false;
     return true;
 }
 
 std::string BoardUsage() {
-    return "  list [--all]                boards found (real, then virtual): PATH VID:PID RELEASE\n"
-           "                              [serial=SERIAL] [name=NAME | product=PRODUCT]\n"
+    return "  list [--all] [--json] [--probe [--timeout MS]]\n"
+           "                              boards found (real, then virtual): PATH VID:PID RELEASE\n"
+           "                              [serial=SERIAL] [chip=MODEL] [held-by=NAME(PID)]\n"
+           "                              [name=NAME | product=PRODUCT]; --json as JSON,\n"
+           "                              --probe asks each free board for its chip\n"
            "  send [--board B] [--force] [--trace] [--timeout MS] TEXT...\n"
            "                              open the board, wait for its answer, send each text\n"
            "  upload FILE [--chip MODEL] [--frame N] [--board B] [--force] [--trace] [--timeout "
@@ -459,6 +528,9 @@ std::string BoardUsage() {
            "       [--all] [--force] [--trace]\n"
            "                              play frames 0..N-1 every n x 30 ms for K ticks; several\n"
            "                              boards (--board more than once, or --all) play in step\n"
+           "  identify [--board B] [--file FILE [--frame N]] [--force] [--trace] [--timeout MS]\n"
+           "                              blink all LEDs three times, then show frame N of FILE\n"
+           "                              (of the chip the board reports) or leave them off\n"
            "  --board SERIAL|NAME|PATH    the board to use; needed when more than one is present\n"
            "  --force                     use a board that another program (the tool) holds, or\n"
            "                              send the frames of a --chip the board does not report\n";

@@ -9,7 +9,7 @@ namespace qmxctl {
 
 bool TalksToBoards(const std::string& subCommand) {
     return subCommand == "list" || subCommand == "send" || subCommand == "upload" ||
-           subCommand == "play";
+           subCommand == "play" || subCommand == "identify";
 }
 
 bool BoardFolderIsSafe() {

@@ -5,7 +5,7 @@
 
 namespace qmxctl {
 
-// True for list, send, upload and play.
+// True for list, send, upload, play and identify.
 bool TalksToBoards(const std::string& subCommand);
 
 // False, after printing why on standard error, when the boards folder is not safe to use.

@@ -51,4 +51,13 @@ std::optional<int> ParseBoundedOption(const std::string& option, const std::stri
     return static_cast<int>(*n);
 }
 
+bool NoConflict(std::string& given, const std::string& option, int& status) {
+    if (!given.empty() && given != option) {
+        status = Usage(given + " and " + option + " cannot be used together");
+        return false;
+    }
+    given = option;
+    return true;
+}
+
 }  // namespace qmxctl

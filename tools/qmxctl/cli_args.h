@@ -23,4 +23,10 @@ int ParseChipOption(const std::string& value, int& status);
 std::optional<int> ParseBoundedOption(const std::string& option, const std::string& value, int low,
                                       int high, int& status);
 
+// Options that set one thing in different ways (--value and --percent): the first one of such a
+// group given is kept in `given`; another one of the group is the usage error "A and B cannot be
+// used together" (status set, false), since the last one would silently win. The same option
+// again is not a conflict.
+bool NoConflict(std::string& given, const std::string& option, int& status);
+
 }  // namespace qmxctl

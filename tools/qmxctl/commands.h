@@ -14,7 +14,7 @@ inline constexpr int kExitUsage = 2;
 // Offline sub-commands: command, report, encode-frame, normalize, abm-start, export-*.
 bool RunOfflineCommand(const std::vector<std::string>& args, int& exitStatus);
 
-// Sub-commands that talk to a board: list, send, upload, play.
+// Sub-commands that talk to a board: list, send, upload, play, identify.
 bool RunBoardCommand(const std::vector<std::string>& args, int& exitStatus);
 
 // Export sub-commands: export-c, export-png, export-gif.

@@ -44,6 +44,7 @@ struct DrawArgs {
     std::optional<int> value;
     std::optional<int> from;
     std::optional<int> to;
+    std::string brightnessOption;    // --value or --percent, whichever was given
     std::vector<std::string> words;  // IN OUT SHAPE X Y ...
 };
 
@@ -83,6 +84,9 @@ std::optional<DrawArgs> ParseDrawArgs(const std::vector<std::string>& args, int&
                     return std::nullopt;
                 parsed.frame = *frame;
             } else {
+                if ((arg == "--value" || arg == "--percent") &&
+                    !NoConflict(parsed.brightnessOption, arg, status))
+                    return std::nullopt;
                 const auto brightness = ParseBrightness(arg, text, status);
                 if (!brightness)
                     return std::nullopt;

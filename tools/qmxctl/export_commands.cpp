@@ -16,6 +16,8 @@
 #include "frame_picture.h"
 #include "frame_store.h"
 #include "gif_export.h"
+#include "interrupt_guard.h"
+#include "job_progress.h"
 #include "pattern_file.h"
 
 namespace qmxctl {
@@ -139,8 +141,18 @@ int RunExportPng(const std::vector<std::string>& args) {
                   << ": the name is not valid UTF-8\n";
         return kExitCheckFailed;
     }
+    // Ctrl+C or SIGTERM stops the export between two pictures: the temporary files are removed
+    // and the pictures of an earlier export stay as they were. Once the files are being given
+    // their names the export finishes first. Either way the process then ends by the signal.
+    qmx::JobProgress progress;
+    InterruptGuard guard(progress);
     QString error;
-    if (!qmx::WriteFramePictures(store, parsed->chipType, parsed->frames, sheet, error)) {
+    const bool written =
+        qmx::WriteFramePictures(store, parsed->chipType, parsed->frames, sheet, error, &progress);
+    if (!written && guard.Caught() != 0 && error.isEmpty())
+        std::cerr << "qmxctl: export-png interrupted; no picture was changed\n";
+    guard.EndByCaughtSignal();
+    if (!written) {
         std::cerr << "qmxctl: " << error.toStdString() << "\n";
         return kExitCheckFailed;
     }

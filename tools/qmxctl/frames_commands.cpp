@@ -20,6 +20,7 @@ struct FramesArgs {
     int chipType = -1;
     std::optional<int> frame;
     std::optional<int> by;  // move: -1 earlier, +1 later
+    std::string byOption;   // --by, --earlier or --later, whichever was given
     std::vector<std::string> files;
 };
 
@@ -27,6 +28,9 @@ std::optional<FramesArgs> ParseFramesArgs(const std::vector<std::string>& args, 
     FramesArgs parsed;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if ((arg == "--by" || arg == "--earlier" || arg == "--later") &&
+            !NoConflict(parsed.byOption, arg, status))
+            return std::nullopt;
         if (arg == "--earlier" || arg == "--later") {
             parsed.by = arg == "--earlier" ? -1 : 1;
         } else if (arg == "--chip" || arg == "--frame" || arg == "--by") {

@@ -238,10 +238,12 @@ int RunGenerate(const std::vector<std::string>& args) {
     const auto table = store.Table(parsed->chipType);
     const int start = parsed->frame;
     int written = 0;
+    int wanted = 0;  // the frames the generator makes before the bound of frame 399
     if (parsed->kind == "text") {
-        written = qmx::GenerateScrollingText(
-            table, shape, start, *strip,
-            {parsed->direction, static_cast<std::uint8_t>(parsed->value), parsed->step});
+        const qmx::ScrollingTextOptions options{
+            parsed->direction, static_cast<std::uint8_t>(parsed->value), parsed->step};
+        written = qmx::GenerateScrollingText(table, shape, start, *strip, options);
+        wanted = qmx::ScrollingTextLength(shape, *strip, options);
     } else if (parsed->kind == "fade") {
         written = qmx::GenerateFade(
             table, shape, start, *parsed->frames,
@@ -251,6 +253,8 @@ int RunGenerate(const std::vector<std::string>& args) {
     } else {
         written = qmx::GenerateShift(table, shape, start, *parsed->frames, parsed->direction);
     }
+    if (parsed->kind == "fade" || parsed->kind == "shift")
+        wanted = *parsed->frames;
     if (!SaveTable(parsed->files[1], store, parsed->chipType))
         return kExitCheckFailed;
     const int first = parsed->kind == "tween" ? start + 1 : start;
@@ -258,6 +262,13 @@ int RunGenerate(const std::vector<std::string>& args) {
         std::cout << "frames " << first << ".." << first + written - 1 << "\n";
     else
         std::cout << "no frames\n";
+    // The table ends at frame 399: a run that does not fit is cut there, which the user must
+    // hear of (a fade cut short never reaches black).
+    if (written < wanted) {
+        std::cerr << "qmxctl: generate " << parsed->kind << " was cut at frame "
+                  << qmx::FRAME_COUNT - 1 << ": " << written << " of its " << wanted
+                  << " frames written\n";
+    }
     return kExitOk;
 }
 
