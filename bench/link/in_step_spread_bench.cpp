@@ -122,7 +122,7 @@ struct Result {
 };
 
 // Plays uploads frames on the boards and reads what their records say.
-Result Play(std::vector<Board*> boards, int uploads, int probes) {
+Result Play(std::vector<Board*> boards, int uploads) {
     const std::vector<std::string> texts = [] {
         std::vector<std::uint8_t> frame(192);
         std::iota(frame.begin(), frame.end(), 0);
@@ -157,7 +157,6 @@ Result Play(std::vector<Board*> boards, int uploads, int probes) {
             at.erase(at.begin(), at.end() - uploads);
         firsts.push_back(at);
     }
-    (void)probes;
     const std::size_t common = std::min_element(firsts.begin(), firsts.end(), [](auto& a, auto& b) {
                                    return a.size() < b.size();
                                })->size();
@@ -247,8 +246,8 @@ int main(int argc, char** argv) {
     std::vector<Board*> all;
     for (Board& b : boards)
         all.push_back(&b);
-    const Result alone = Play({all.front()}, uploads, kProbes);
-    const Result together = Play(all, uploads, kProbes);
+    const Result alone = Play({all.front()}, uploads);
+    const Result together = Play(all, uploads);
 
     for (Board& b : boards) {
         b.link->Shutdown();

@@ -147,6 +147,21 @@ protected:
         return files;
     }
 
+    // The names whose bytes differ from `expected`, or that only one side has; empty when none.
+    QStringList Differences(const std::map<QString, QByteArray>& expected) const {
+        QStringList names;
+        const auto actual = Files();
+        for (const auto& [name, bytes] : actual) {
+            if (!expected.contains(name) || expected.at(name) != bytes)
+                names << name;
+        }
+        for (const auto& [name, bytes] : expected) {
+            if (!actual.contains(name))
+                names << name;
+        }
+        return names;
+    }
+
     bool HasTemporaryFile() const {
         return !QDir(dir.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty();
     }
@@ -203,10 +218,10 @@ TEST_F(QmxctlExportInterrupted, LeavesTheEarlierPicturesWholeOrReplacesThemAll) 
         ASSERT_TRUE(process.waitForFinished(20000));
         EXPECT_FALSE(HasTemporaryFile());
         if (c.duringRenames) {
-            EXPECT_EQ(Files(), newFiles);
+            EXPECT_EQ(Differences(newFiles).join(' ').toStdString(), "");
         } else {
             EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-            EXPECT_EQ(Files(), oldFiles);
+            EXPECT_EQ(Differences(oldFiles).join(' ').toStdString(), "");
         }
     }
 }

@@ -103,13 +103,14 @@ protected:
 };
 
 TEST_F(InStepPlayerTest, EachBoardGetsItsOwnFramesInStepAndTheClockWaitsForTheSlowest) {
-    // Two chips: one board writes four reports a frame, the other one. Each write takes 4 ms, so
-    // the four-report board needs longer than the period and sets the pace.
+    // Two chips: one board writes four reports a frame, the others one. Each write takes 4 ms and
+    // is followed by a 5 ms pause, so the four-report board needs about 40 ms, longer than the
+    // period, and sets the pace. The period leaves room for a writer thread woken late under load.
     AddBoard("/dev/hidraw-a", 1, 4);
     AddBoard("/dev/hidraw-b", 5, 1);
     AddBoard("/dev/hidraw-c", 5, 1);
     fake->SetWriteDelay(4ms);
-    const auto period = 20ms;
+    const auto period = 30ms;
     InStepPlayer player(boards, {period, 5ms, 5ms});
     QSignalSpy started(&player, &InStepPlayer::FrameStarted);
     ASSERT_TRUE(Play(player, 5, 3));

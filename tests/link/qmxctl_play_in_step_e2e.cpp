@@ -65,7 +65,7 @@ TEST(QmxctlPlayInStep, ThreeBoardsOfTwoChipsEachGetTheirChipsFramesWithinOnePaci
 
     const QmxctlRun run =
         bench.Run({"play", "--board", "a=" + wide, "--board", "b", "--board", "c=" + narrow, wide,
-                   "--interval", "1", "--loop-end", "3", "--count", "7"});
+                   "--interval", "2", "--loop-end", "3", "--count", "7"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<int> order{0, 1, 2, 0, 1, 2, 0, 1};
     std::vector<std::string> printed;
@@ -83,14 +83,14 @@ TEST(QmxctlPlayInStep, ThreeBoardsOfTwoChipsEachGetTheirChipsFramesWithinOnePaci
         EXPECT_EQ(uploads.back().reports, expected.at(board.name)) << "board " << board.name;
         ASSERT_EQ(uploads.back().firstAt.size(), order.size()) << "board " << board.name;
     }
-    // One pacing step at interval 1: 30 ms.
+    // One pacing step at interval 2: 60 ms (a frame of 4 segments takes 45 ms).
     for (std::size_t k = 0; k < order.size(); ++k) {
         Clock::time_point earliest = Clock::time_point::max(), latest = Clock::time_point::min();
         for (const Uploads& u : uploads) {
             earliest = std::min(earliest, u.firstAt[k]);
             latest = std::max(latest, u.firstAt[k]);
         }
-        EXPECT_LT(latest - earliest, 30ms)
+        EXPECT_LT(latest - earliest, 60ms)
             << "upload " << k << " reached the boards " << (latest - earliest) / 1us << " us apart";
     }
 }

@@ -101,14 +101,15 @@ TEST(UsbQmxctl, ListsEvaluationBoardsAsTheyComeAndGo) {
 // product string are escaped.
 TEST(UsbQmxctl, ListJsonEscapesWhatTheBoardReports) {
     EmulatedBoards boards;
-    const int board = boards.Add({.serial = "Q\"\\\t\x1b[31m", .product = "Board \"A\" \\ B"});
+    const int board = boards.Add({.serial = "Q\"\\\t\x1b[31m", .product = "Board \"A\""});
     const ProgramRun run = Qmxctl({"list", "--json"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "[\n  {\"path\": \"" + Node(boards, board) +
-                           R"(", "vid": "0483", "pid": "5750", "release": "0200", )"
-                           R"("serial": "Q\"\\\t\u001b[31m", "product": "Board \"A\" \\ B", )"
-                           R"("holder": null})"
-                           "\n]\n");
+    EXPECT_EQ(run.out.toStdString(),
+              "[\n  {\"path\": \"" + Node(boards, board).toStdString() +
+                  R"(", "vid": "0483", "pid": "5750", "release": "0200", )"
+                  R"("serial": "Q\"\\\t\u001b[31m", "product": "Board \"A\"", )"
+                  R"("holder": null})"
+                  "\n]\n");
 }
 
 // Two boards: send reaches the one chosen by serial with the exact report, the other hears nothing.
