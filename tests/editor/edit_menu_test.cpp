@@ -37,7 +37,7 @@ TEST_F(EditMenuTest, EditMenuSitsBetweenFileAndHelp) {
     QStringList menus;
     for (QAction* action : form->menuBar()->actions())
         menus << action->text();
-    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Board", "&Help"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Board", "&Help"}));
     QStringList items;
     for (QAction* action : Edit().Menu()->actions()) {
         if (!action->isSeparator())
@@ -45,6 +45,10 @@ TEST_F(EditMenuTest, EditMenuSitsBetweenFileAndHelp) {
     }
     EXPECT_EQ(items, QStringList({"&Undo",
                                   "&Redo",
+                                  "Cu&t",
+                                  "&Copy",
+                                  "&Paste",
+                                  "&Delete",
                                   "Flip &left-right",
                                   "Flip &top-bottom",
                                   "&Invert",

@@ -115,6 +115,7 @@ TEST(ClipboardFormat, TextFromSpreadsheetsAndOtherProgramsIsRead) {
         {"empty", "", std::nullopt},
         {"blank lines only", "\n \t\n", std::nullopt},
         {"ragged rows", "1 2 3\n4 5\n", std::nullopt},
+        {"a longer row after a shorter one", "1 2\n3 4 5\n", std::nullopt},
         {"frames of different heights", "01 02\n\n03 04\n05 06\n", std::nullopt},
         {"decimal above 255", "256\t1\n", std::nullopt},
         {"hex above FF", "0x100,1\n", std::nullopt},
