@@ -62,7 +62,9 @@ def lists_under(node, out, depth=0):
         labels = []
         for relation in node.getRelationSet():
             if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-                labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+                # A group box around the list is no label of its own.
+                labels += [relation.getTarget(i).name for i in range(relation.getNTargets())
+                           if relation.getTarget(i).getRole() == pyatspi.ROLE_LABEL]
         out.append((node.name, labels))
         return  # its popup list is no list of its own
     if role in (pyatspi.ROLE_TABLE, pyatspi.ROLE_MENU_BAR):

@@ -35,7 +35,8 @@ protected:
 
     CDrawToolBar& Tools() const { return *Pwm().DrawTools(); }
 
-    // Every value a box of the window holds (scroll bars only move a view).
+    // Every value a box of the window holds. Scroll bars only move a view, and the frame slider
+    // follows the frame shown, which the timeline's keys may move (it is no value of a frame).
     QStringList Values() const {
         QStringList values;
         for (QWidget* w : form->findChildren<QWidget*>()) {
@@ -44,7 +45,8 @@ protected:
             else if (auto* combo = qobject_cast<QComboBox*>(w))
                 values << QString::number(combo->currentIndex());
             else if (auto* slider = qobject_cast<QAbstractSlider*>(w);
-                     slider != nullptr && qobject_cast<QScrollBar*>(w) == nullptr)
+                     slider != nullptr && qobject_cast<QScrollBar*>(w) == nullptr &&
+                     slider != Pwm().FrameSlider())
                 values << QString::number(slider->value());
         }
         return values;
@@ -134,7 +136,8 @@ TEST_F(WindowKeys, AClickOnACheckBoxThenArrowAndPageKeysChangeNoValue) {
             QTest::mouseClick(box, Qt::LeftButton);
             const QStringList before = Values();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(arrow));
-            for (int key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Down, Qt::Key_Up})
+            // Keys that do not cancel each other out.
+            for (int key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Down})
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
             EXPECT_EQ(Values().join(' ').toStdString(), before.join(' ').toStdString())
                 << QApplication::focusWidget()->metaObject()->className();

@@ -52,11 +52,10 @@ protected:
     // What the board received after the last ALL ON, once that command has arrived.
     static QStringList AfterAllOn(const QString& record) {
         const QString allOn = RecordLineOf(BuildCommand(CMD_ALL_ON, "00"));
-        QStringList reports;
-        QTest::qWaitFor([&] { return Reports(record).contains(allOn); }, 5000);
-        reports = Reports(record);
-        const int at = static_cast<int>(reports.lastIndexOf(allOn));
-        return at < 0 ? QStringList{QStringLiteral("no ALL ON")} : reports.mid(at + 1);
+        if (!QTest::qWaitFor([&] { return Reports(record).contains(allOn); }, 5000))
+            return {QStringLiteral("no ALL ON")};
+        const QStringList reports = Reports(record);
+        return reports.mid(reports.lastIndexOf(allOn) + 1);
     }
 
     static QStringList UploadOfCurrentFrame() {

@@ -37,7 +37,7 @@ TEST_F(EditMenuTest, EditMenuSitsBetweenFileAndHelp) {
     QStringList menus;
     for (QAction* action : form->menuBar()->actions())
         menus << action->text();
-    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Board", "&Help"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Board", "&Playback", "&Help"}));
     QStringList items;
     for (QAction* action : Edit().Menu()->actions()) {
         if (!action->isSeparator())
