@@ -157,6 +157,18 @@ void CRecoveryFile::Run() {
 std::vector<LeftRecovery> CRecoveryFile::FindLeftOver() const {
     std::vector<LeftRecovery> found;
     const QDir dir(folder_);
+    // A copy that ended without unsaved frames leaves at most its lock: a free one goes.
+    for (const QFileInfo& info :
+         dir.entryInfoList({QStringLiteral("recovery-*.lock")}, QDir::Files)) {
+        const QString lockPath = info.absoluteFilePath();
+        const QString file = lockPath.left(lockPath.size() - 5) + QLatin1String(kSuffix);
+        if (QFile::exists(file))
+            continue;
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock();
+    }
     const QFileInfoList files =
         dir.entryInfoList({QStringLiteral("recovery-*.kovi")}, QDir::Files, QDir::Time);
     for (const QFileInfo& info : files) {

@@ -289,7 +289,9 @@ TEST_F(PatternMenuTest, SaveAndLoadRoundTripThroughTheDialogs) {
     prompts.QueueFileName(Path("round.kovi"));
     form->OnLoadData();
     ASSERT_TRUE(JobsDone());
-    EXPECT_TRUE(prompts.Messages().empty());
+    // The frames were cleared since the save: only the question about them (answered Discard).
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Messages()[0].buttons, PromptButtons::SaveDiscardCancel);
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), FrameStore().Frame(0, 12).begin()));
     EXPECT_EQ(FrameStore().CurrentFrame(), 0);  // rewound
     const QStringList entries = LogEntries();
@@ -342,8 +344,10 @@ TEST_F(PatternMenuTest, TheFileIsReadOffThisThreadAndRefusedIfAnotherChipIsChose
     form->ChipSelector()->setCurrentIndex(3);
     form->OnChipChanged();
     ASSERT_TRUE(JobsDone());
-    ASSERT_EQ(prompts.Messages().size(), 1u);
-    EXPECT_EQ(prompts.Messages()[0].text,
+    // The question about the frames cleared since the save (answered Discard), then the refusal.
+    ASSERT_EQ(prompts.Messages().size(), 2u);
+    EXPECT_EQ(prompts.Messages()[0].buttons, PromptButtons::SaveDiscardCancel);
+    EXPECT_EQ(prompts.Messages()[1].text,
               "Configuration file chip type does not match, load data failure!");
     EXPECT_TRUE(std::ranges::all_of(FrameStore().Table(0), [](auto v) { return v == 0; }));
     EXPECT_TRUE(std::ranges::all_of(FrameStore().Table(3), [](auto v) { return v == 0; }));

@@ -249,7 +249,8 @@ TEST_F(EditMenuTest, AnimatedGifFollowsThePlaybackOrder) {
                       RenderFramePicture(FrameStore().Frame(0, c.frames[n]), 12, 16, 9))
                 << "picture " << n;
         }
-        EXPECT_TRUE(LogEntries().last().startsWith("Exported 3 frames")) << LogEntries().last();
+        EXPECT_TRUE(LogEntries().last().startsWith("Exported 3 frames"))
+            << LogEntries().last().toStdString();
         EXPECT_TRUE(LogEntries().last().endsWith(path));
     }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "file_menu.h"
 #include "frame_picture.h"
 #include "pattern_file.h"
 #include "scratch_mounts.h"
@@ -36,6 +37,9 @@ protected:
         auto table = FrameStore().Table(kChip);
         for (std::size_t i = 0; i < table.size(); ++i)
             table[i] = Mark(i);
+        // The marked table stands for frames already kept in a file: no question about
+        // unsaved frames comes before the messages these tests look at.
+        form->FileMenu()->Document().KeepUnmodified();
     }
 
     fs::path Path(const std::string& name) const {
@@ -221,6 +225,7 @@ TEST_F(FileFaults, BrokenPatternFilesGiveTheirMessageAndKeepTheTable) {
         auto table = FrameStore().Table(kChip);
         for (std::size_t i = 0; i < table.size(); ++i)
             table[i] = Mark(i);
+        form->FileMenu()->Document().KeepUnmodified();
         const fs::path path = Path("broken.kovi");
         Write(path, file.content());
         const QString message = Load(path);
