@@ -136,7 +136,7 @@ TEST_F(ConnectKeepsDrawing, ADrawingIsKeptOnABoardMenuSwitch) {
     const int steps = Undo().count();
     QAction* entry = nullptr;
     for (QAction* action : form->BoardMenu()->Menu()->actions()) {
-        if (action->text() == "b (virtual)")
+        if (action->text().startsWith("b · SN-B"))
             entry = action;
     }
     ASSERT_NE(entry, nullptr);

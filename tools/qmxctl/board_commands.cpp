@@ -533,7 +533,7 @@ std::string BoardUsage() {
            "                              (of the chip the board reports) or leave them off\n"
            "  --board SERIAL|NAME|PATH    the board to use; needed when more than one is present\n"
            "  --force                     use a board that another program (the tool) holds, or\n"
-           "                              send the frames of a --chip the board does not report\n";
+           "                              send the frames of a chip the board does not report\n";
 }
 
 }  // namespace qmxctl
