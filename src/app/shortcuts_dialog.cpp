@@ -27,13 +27,16 @@ const FixedKey kFixedKeys[] = {
     {"Timeline", "First / last frame (while the timeline has the focus)", "Home, End"},
     {"Timeline", "A page of frames back / on (while the timeline has the focus)", "PgUp, PgDown"},
     {"Timeline", "Select a range of frames", "Shift+click"},
-    {"Timeline", "Add or take a frame from the selection", "Ctrl+click"},
+    {"Timeline", "Stretch the selection to the frame clicked", "Ctrl+click"},
     {"LED grid", "Move a pasted block by one LED", "Left, Right, Up, Down"},
+    {"LED grid", "Move a pasted block by four LEDs",
+     "Shift+Left, Shift+Right, Shift+Up, Shift+Down"},
     {"LED grid", "Place a pasted block", "Enter"},
     {"LED grid", "Drop a pasted block", "Esc"},
     {"Value boxes", "Back to the LED grid (the value is kept)", "Enter, Esc"},
     {"Value boxes", "Next / previous control", "Tab, Shift+Tab"},
     {"Window", "Clear the log", "Shift+C"},
+    {"Window", "Help", "F1"},
     {"Window", "Debug mode on / off (every report in the log)", "F12"},
 };
 
