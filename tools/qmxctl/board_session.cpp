@@ -46,7 +46,9 @@ bool BoardSession::Connect(std::chrono::milliseconds limit, std::chrono::millise
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     // Probe at once rather than after the first period; the keep-alive timer repeats it.
     link_->SendCommand(qmx::BuildCommand(qmx::CMD_CONNECT, ""), false, false, false);
-    if (!link_->boardReady)
+    // The chip comes with the answer but reaches this thread after the link marks itself ready,
+    // so the wait is for the chip.
+    if (!arrangement_)
         loop.exec();
     return link_->boardReady;
 }

@@ -51,12 +51,14 @@ std::unique_ptr<CHUSBUtils> OpenLink(const InStepTarget& target, bool trace, QOb
     return link;
 }
 
-// Probes every board at once and waits until all have answered or limit has passed.
+// Probes every board at once and waits until all have answered or limit has passed. A board
+// counts as answered once its chip has reached this thread: the link marks itself ready on its
+// reader thread before the chip is relayed here, so readiness alone would end the wait too early.
 void ConnectAll(std::vector<PlayingBoard>& boards, std::chrono::milliseconds limit) {
     QEventLoop loop;
     auto allAnswered = [&boards] {
         for (const PlayingBoard& board : boards) {
-            if (board.link->present && !board.link->boardReady)
+            if (board.link->present && !board.arrangement)
                 return false;
         }
         return true;
