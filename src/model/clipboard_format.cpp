@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "hex_digit.h"
+
 namespace qmx {
 
 namespace {
@@ -23,16 +25,6 @@ bool ShapeInLimits(int frames, int rows, int columns) {
            columns >= 1 && columns <= kMaxBlockColumns;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';';
 }
@@ -47,7 +39,7 @@ std::optional<int> ParseToken(std::string_view token, bool hex) {
         return std::nullopt;
     int value = 0;
     for (char c : token) {
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0 || (!hex && digit > 9))
             return std::nullopt;
         value = value * (hex ? 16 : 10) + digit;
@@ -81,7 +73,7 @@ Line SplitLine(std::string_view line) {
 }
 
 bool IsTwoHexDigits(std::string_view token) {
-    return token.size() == 2 && HexDigit(token[0]) >= 0 && HexDigit(token[1]) >= 0;
+    return token.size() == 2 && HexDigitValue(token[0]) >= 0 && HexDigitValue(token[1]) >= 0;
 }
 
 }  // namespace

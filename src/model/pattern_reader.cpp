@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chip_table.h"
+#include "hex_digit.h"
 
 namespace qmx {
 
@@ -17,16 +18,6 @@ constexpr std::uint64_t kMagnitudeCap = 0x100000000ull;
 
 inline bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-inline int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -163,7 +154,7 @@ void PatternReader::FieldChar(char c) {
         case Phase::End:
             return;
     }
-    const int digit = HexValue(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) {
         phase_ = Phase::End;
         return;
