@@ -64,4 +64,9 @@ kill "$holder"
 wait "$holder" 2>/dev/null || true
 expect_output "list --json, let go" \
   "$(printf '[\n  {%s, "holder": null},\n  {%s, "holder": null}\n]' "$left" "$right")" list --json
+# With both free, each board is probed for its own chip.
+expect_output "list --probe, both free" \
+  "$(printf '%s\n%s' "virtual:$dir/0483-5750-0200-left.sock 0483:5750 0200 serial=left chip=4048 name=left" \
+    "virtual:$dir/0483-5750-0200-right@SN-R.sock 0483:5750 0200 serial=SN-R chip=4021 name=right")" \
+  list --probe --timeout 3000
 echo PASS

@@ -1,7 +1,5 @@
 #include "board_probe.h"
 
-#include <QObject>
-
 #include "chip_table.h"
 
 namespace qmxctl {
@@ -19,12 +17,9 @@ ProbeResult ProbeBoard(BoardSession& session, const qmx::HidDeviceInfo& board,
         case qmx::LockResult::Failed:
             return result;
     }
-    std::optional<int> arrangement;
-    const auto connection = QObject::connect(&session.Link(), &CHUSBUtils::WM_HUSB_LEDARRANGECHANGE,
-                                             [&arrangement](int code) { arrangement = code; });
     session.Link().SetBoardChoice(board.path);
     const bool ready = session.Connect(limit);
-    QObject::disconnect(connection);
+    const std::optional<int> arrangement = session.ArrangementCode();
     if (ready && arrangement && qmx::ChipTypeFromArrangement(*arrangement) >= 0)
         result.chipType = qmx::ChipTypeFromArrangement(*arrangement);
     return result;

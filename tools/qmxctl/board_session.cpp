@@ -32,6 +32,9 @@ BoardSession::~BoardSession() {
 }
 
 bool BoardSession::Connect(std::chrono::milliseconds limit, std::chrono::milliseconds probePeriod) {
+    // Each connect probes the board chosen now (list --probe aims one session at board after
+    // board).
+    arrangement_.reset();
     link_->SetKeepAlivePeriod(probePeriod);
     link_->Open();
     if (!link_->present)
