@@ -8,11 +8,6 @@ BOARD=$1
 QMXCTL=$2
 # shellcheck source=../shell/virtual_boards.sh
 source "$(dirname "$0")/../shell/virtual_boards.sh"
-report() {  # bytes... -> the 65-byte report line as the record writes it
-  local bytes=("00" "$@")
-  while [ ${#bytes[@]} -lt 65 ]; do bytes+=("00"); done
-  echo "${bytes[*]}"
-}
 record=$dir/record.txt
 # The record without connect probes, "TIME REPORT" per line, once it holds `want` such lines.
 sent() {  # want

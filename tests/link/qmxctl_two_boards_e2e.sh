@@ -7,11 +7,6 @@ BOARD=$1
 QMXCTL=$2
 # shellcheck source=../shell/virtual_boards.sh
 source "$(dirname "$0")/../shell/virtual_boards.sh"
-report() {  # bytes... -> the 65-byte report line as the record writes it
-  local bytes=("00" "$@")
-  while [ ${#bytes[@]} -lt 65 ]; do bytes+=("00"); done
-  echo "${bytes[*]}"
-}
 # The record's reports once it holds as many lines as expected (up to 2 s), without time stamps.
 recorded() {  # record-file expected-text
   local want
