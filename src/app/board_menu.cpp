@@ -13,6 +13,7 @@
 #include "chip_table.h"
 #include "chusb_utils.h"
 #include "main_form.h"
+#include "play_on_all_boards.h"
 #include "user_prompts.h"
 
 namespace qmx {
@@ -27,6 +28,8 @@ CBoardMenu::CBoardMenu(CMainForm* window, CHUSBUtils& link)
     const QList<QAction*> menus = window->menuBar()->actions();
     window->menuBar()->insertMenu(menus.isEmpty() ? nullptr : menus.last(), menu_);
     connect(menu_, &QMenu::aboutToShow, this, &CBoardMenu::Refresh);
+    playAll_ = new CPlayOnAllBoards(*window, link, this);
+    connect(playAll_, &CPlayOnAllBoards::PhaseChanged, this, [this] { MarkInUse(); });
     Refresh();
 }
 
@@ -49,6 +52,7 @@ void CBoardMenu::Refresh() {
     boards_ = link_.MatchingDevices();
     menu_->clear();  // deletes the actions, Identify's too
     identify_ = nullptr;
+    playAllAction_ = nullptr;
     for (QAction* action : group_->actions())
         group_->removeAction(action);
     if (boards_.empty())
@@ -76,6 +80,11 @@ void CBoardMenu::Refresh() {
     identify_->setStatusTip(
         QStringLiteral("The board in use blinks all its LEDs three times, then shows its frame"));
     connect(identify_, &QAction::triggered, this, &CBoardMenu::Identify);
+    playAllAction_ = menu_->addAction(QStringLiteral("Play on &all boards of this chip"));
+    playAllAction_->setStatusTip(
+        QStringLiteral("Plays the animation in step on every free board of the current chip; "
+                       "Stop stops them all"));
+    connect(playAllAction_, &QAction::triggered, playAll_, &CPlayOnAllBoards::Start);
     MarkInUse();
     emit BoardsListed();
 }
@@ -88,6 +97,9 @@ void CBoardMenu::MarkInUse() {
     // Blinks go only to a board that has answered.
     if (identify_ != nullptr)
         identify_->setEnabled(inUse.has_value() && link_.boardReady.load());
+    // Once the last playback on all boards has let its boards go.
+    if (playAllAction_ != nullptr)
+        playAllAction_->setEnabled(playAll_->CurrentPhase() == CPlayOnAllBoards::Phase::Idle);
 }
 
 void CBoardMenu::Identify() {

@@ -3,8 +3,9 @@
 // another program holds are greyed out with the holder. Choosing another board aims the link at
 // it: what was still queued for the old board is dropped and the new board is probed and reports
 // its chip like a first board. The list follows hot-plug arrivals and removals and is read again
-// whenever the menu opens. "&Identify" makes the board in use blink. The menu also names the
-// board in use for the title and the log.
+// whenever the menu opens. "&Identify" makes the board in use blink; "Play on all boards of this
+// chip" plays the animation in step on every free board of the current chip. The menu also names
+// the board in use for the title and the log.
 #pragma once
 
 #include <QObject>
@@ -22,6 +23,7 @@ namespace qmx {
 
 class CHUSBUtils;
 class CMainForm;
+class CPlayOnAllBoards;
 
 class CBoardMenu : public QObject {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     // again (a running playback is stopped first).
     void Identify();
     QAction* IdentifyAction() const { return identify_; }
+    QAction* PlayOnAllBoardsAction() const { return playAllAction_; }
+    CPlayOnAllBoards& PlayOnAllBoards() const { return *playAll_; }
 
     // The board's name in the window title (see BoardTitleName): the board in use, else the one
     // in use last; remembers the board in use for when it goes.
@@ -64,6 +68,8 @@ private:
     QMenu* menu_ = nullptr;
     QActionGroup* group_ = nullptr;
     QAction* identify_ = nullptr;
+    QAction* playAllAction_ = nullptr;
+    CPlayOnAllBoards* playAll_ = nullptr;
     std::vector<HidDeviceInfo> boards_;
     // What --board named when the window opened (later choices in the menu do not change it).
     std::string startChoice_;

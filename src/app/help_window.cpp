@@ -16,7 +16,7 @@ The tool drives a QMX40XX LED-matrix driver chip on a USB evaluation board. Ever
 Board and chip
 - Connect Status shows whether a board answers. A board reports its chip and the tool selects it; without a board, pick the chip under LED Arragement.
 - SWx and CSx Pull-down, GCC (global current, 0 to 255) and EVB Mode are sent to the board when changed. EVB Mode other than GUI lets the board run on its own.
-- The Board menu picks which board to use when several are attached.
+- The Board menu picks which board to use when several are attached. Identify makes the board in use blink. Play on all boards of this chip plays the animation in step on every free board of the current chip; Stop stops them all.
 
 Brightness Level (PWM Value)
 - The grid shows the current frame. Click an LED to set its PWM value (0 to 255); the drawing tools above the grid draw LED by LED, lines, rectangles, ellipses and fills, with the brightness chosen beside them.

@@ -17,10 +17,15 @@ CHUSBUtils& CPlaybackController::Link() const {
 }
 
 bool CPlaybackController::IsPreviewing() const {
-    return playing_ && !Link().opened;
+    return playing_ && !inStep_ && !Link().opened;
 }
 
 void CPlaybackController::PlayStop(int interval) {
+    // Rewinding only the board in use would take it out of step with the others.
+    if (inStep_) {
+        Stop();
+        return;
+    }
     // Read before the state changes: without a board, starting and stopping send nothing either.
     const bool upload = Link().opened;
     if (playing_) {
@@ -37,6 +42,10 @@ void CPlaybackController::PlayStop(int interval) {
 }
 
 void CPlaybackController::Stop() {
+    if (inStep_) {
+        inStep_->Stop();  // its Finished ends the playback here
+        return;
+    }
     playing_ = false;
     timer_.stop();
     CancelLinkWait();
@@ -73,18 +82,51 @@ void CPlaybackController::CancelLinkWait() {
     linkWait_ = {};
 }
 
+int CPlaybackController::FrameAfter(int frame) {
+    if (order_ != PlaybackOrder::PingPong)
+        return NextPlaybackFrame(frame, loopEnd_);
+    const PlaybackStep step = NextPingPongFrame(frame, loopEnd_, direction_);
+    direction_ = step.direction;
+    return step.frame;
+}
+
 void CPlaybackController::PlayNextFrame() {
     CFrameStore& store = FrameStore();
-    int next = 0;
-    if (order_ == PlaybackOrder::PingPong) {
-        const PlaybackStep step = NextPingPongFrame(store.CurrentFrame(), loopEnd_, direction_);
-        next = step.frame;
-        direction_ = step.direction;
-    } else {
-        next = NextPlaybackFrame(store.CurrentFrame(), loopEnd_);
-    }
+    const int next = FrameAfter(store.CurrentFrame());
     store.SetCurrentFrame(next);
     emit FrameDue(next, kSegmentPause, Link().opened);
+}
+
+bool CPlaybackController::PlayInStep(std::vector<InStepBoard> boards, int interval) {
+    if (playing_ || boards.empty())
+        return false;
+    const int n = interval == 0 ? 64 : interval;
+    inStep_ = std::make_unique<InStepPlayer>(
+        std::move(boards), InStepOptions{n * periodUnit_, kSegmentPause, kSegmentPause});
+    connect(inStep_.get(), &InStepPlayer::FrameStarted, this, [this](int, int frame) {
+        FrameStore().SetCurrentFrame(frame);
+        emit FrameDue(frame, std::chrono::milliseconds(0), false);
+    });
+    connect(inStep_.get(), &InStepPlayer::BoardDropped, this,
+            [this](const QString&, const QString& text) { emit InStepBoardDropped(text); });
+    connect(inStep_.get(), &InStepPlayer::Finished, this, &CPlaybackController::EndInStep);
+    playing_ = true;
+    direction_ = 1;
+    emit PlayingChanged(true);
+    // Every board may refuse the first frame: the playback then ends inside Start.
+    inStep_->Start(
+        0, [this](int frame) { return FrameAfter(frame); }, -1);
+    return true;
+}
+
+void CPlaybackController::EndInStep() {
+    // Called from the player's own signal: it goes once control has left it.
+    InStepPlayer* player = inStep_.release();
+    player->disconnect(this);
+    player->deleteLater();
+    playing_ = false;
+    emit PlayingChanged(false);
+    emit InStepFinished();
 }
 
 }  // namespace qmx

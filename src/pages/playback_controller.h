@@ -4,12 +4,20 @@
 // other whole: a tick that comes while the link still writes waits until the link goes idle (one
 // waiting tick at most is kept). Without a board playback is a preview: the frames are shown,
 // nothing is sent and nothing waits for the link.
+//
+// Playback may also run on several boards in step (PlayInStep): one clock then drives every
+// board, including the one in use, and the page shows each frame as it goes to the boards.
 #pragma once
 
 #include <QMetaObject>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <chrono>
+#include <memory>
+#include <vector>
+
+#include "in_step_player.h"
 
 namespace qmx {
 
@@ -39,6 +47,13 @@ public:
     void PlayStop(int interval);
     // Stops without moving the frame or sending anything.
     void Stop();
+    // Plays frames 0 to the loop end in the order set, at the interval (0 counts as 64), on every
+    // board given, from one clock: each frame goes to every board before the next may start, and
+    // the page shows it (FrameDue without upload). Stop and PlayStop end it for every board, and
+    // each board and the page keep the frame they showed. False (nothing done) while playing or
+    // without a board.
+    bool PlayInStep(std::vector<InStepBoard> boards, int interval);
+    bool IsPlayingInStep() const { return inStep_ != nullptr; }
     // One step of the timer: the next frame, or a wait for the link to go idle first.
     void OnTick();
 
@@ -52,9 +67,16 @@ signals:
     // Playback made `frame` the current frame: the page shows it and, when `upload` is set, sends
     // it to the board after leadPause.
     void FrameDue(int frame, std::chrono::milliseconds leadPause, bool upload);
+    // In-step playback: a board was dropped (InStepPlayer::DroppedText's text).
+    void InStepBoardDropped(QString text);
+    // In-step playback has ended (stopped, or no board left); the boards may be let go.
+    void InStepFinished();
 
 private:
     void PlayNextFrame();
+    // The frame after `frame` in the order set (ping-pong keeps its way in direction_).
+    int FrameAfter(int frame);
+    void EndInStep();
     void OnLinkIdle();
     // Forgets a tick that waits for the link.
     void CancelLinkWait();
@@ -70,6 +92,8 @@ private:
     int direction_ = 1;
     // Set while a tick waits for the link's SendIdle.
     QMetaObject::Connection linkWait_;
+    // The clock of the boards while playing in step.
+    std::unique_ptr<InStepPlayer> inStep_;
 };
 
 }  // namespace qmx

@@ -498,16 +498,35 @@ void CHUSBUtils::StartThreads() {
 }
 
 void CHUSBUtils::Shutdown(std::chrono::milliseconds drainLimit) {
+    if (closer_.joinable())
+        closer_.join();
     if (drainLimit.count() > 0 && threadsStarted && !stopped_)
         writer_.WaitWhileBusy(drainLimit);
     if (stopped_.exchange(true))
         return;
+    StopThreadsAndClose();
+    keepAliveTimer_.stop();
+    keepAliveActive = false;
+}
+
+void CHUSBUtils::ShutdownInBackground(QObject* context, std::function<void()> done) {
+    keepAliveTimer_.stop();
+    keepAliveActive = false;
+    if (stopped_.exchange(true)) {
+        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    closer_ = std::thread([this, context, done = std::move(done)]() mutable {
+        StopThreadsAndClose();
+        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+    });
+}
+
+void CHUSBUtils::StopThreadsAndClose() {
     // The reader may wait for the UI thread: released first.
     relay_.Stop();
     writer_.Stop();
     reader_.Stop();
-    keepAliveTimer_.stop();
-    keepAliveActive = false;
     std::lock_guard guard(mutex_);
     current_.reset();
 }

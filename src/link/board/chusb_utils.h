@@ -39,12 +39,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board_choice.h"
@@ -104,6 +106,7 @@ public:
     // holds it while the board is in use; a board another program holds, or whose lock cannot be
     // made, is passed over with a line in the log. Empty (the default): no locks.
     void SetBoardLockFolder(QString folder) { lockFolder_ = std::move(folder); }
+    const QString& BoardLockFolder() const { return lockFolder_; }
     // Who else holds the board's lock; nothing when it is free, in use here, or locks are off.
     std::optional<BoardHolder> HolderOf(const HidDeviceInfo& device) const;
 
@@ -176,6 +179,13 @@ public:
     // With a drain limit, first lets the queued reports reach the board for at most that long;
     // then drops what is still queued, lets the job being written end whole and stops.
     void Shutdown(std::chrono::milliseconds drainLimit = std::chrono::milliseconds(0));
+    // Shutdown without a drain, for the owner thread that must not wait: the probe stops at once,
+    // the threads are stopped and the device closed (its lock let go) on a thread of their own,
+    // and done then runs on context's thread. What is still queued is dropped; the job being
+    // written ends whole. Deleting the link before done has run waits for that thread, so a
+    // context that owns the link may delete it at any time (done is then dropped with the
+    // context); any other context must outlive the link.
+    void ShutdownInBackground(QObject* context, std::function<void()> done);
 
     void SetBackend(std::shared_ptr<IHidBackend> backend);
     void SetKeepAlivePeriod(std::chrono::milliseconds period);
@@ -240,6 +250,8 @@ private:
     // Takes the board's lock; false (and a line in the log) when the board may not be used.
     bool LockBoard(const HidDeviceInfo& device, std::unique_ptr<BoardLock>& lock);
     void OnKeepAliveTick();
+    // Stops the threads and closes the device; any thread.
+    void StopThreadsAndClose();
     static QString FormatLogLine(const QString& text, bool withTime, bool newLine);
     void LogAndWait(const QString& text);
     void WriteLogEntry(const QString& line);
@@ -267,6 +279,7 @@ private:
     QTimer keepAliveTimer_;
     std::atomic<bool> writeHandleValid_{false};
     std::atomic<bool> stopped_{false};
+    std::thread closer_;  // ShutdownInBackground's
 
     // The board in use and the generation of its read handle; guarded by mutex_, which also
     // makes the reader's "first answer of the current handle" and Open's change of board one

@@ -1,0 +1,234 @@
+#include "play_on_all_boards.h"
+
+#include <QSpinBox>
+#include <QStringList>
+#include <algorithm>
+#include <map>
+
+#include "board_lock.h"
+#include "board_names.h"
+#include "brightness_form.h"
+#include "chip_table.h"
+#include "chusb_utils.h"
+#include "command_protocol.h"
+#include "data_commands.h"
+#include "frame_store.h"
+#include "main_form.h"
+#include "playback_controller.h"
+
+namespace qmx {
+
+CPlayOnAllBoards::CPlayOnAllBoards(CMainForm& window, CHUSBUtils& link, QObject* parent)
+    : QObject(parent), window_(window), link_(link), page_(window.PwmPage()) {
+    answerTimer_.setSingleShot(true);
+    connect(&answerTimer_, &QTimer::timeout, this, &CPlayOnAllBoards::BeginPlaying);
+    connect(page_->Playback(), &CPlaybackController::InStepBoardDropped, this,
+            [this](const QString& text) {
+                if (phase_ == Phase::Playing)
+                    link_.Log(text);
+            });
+}
+
+CPlayOnAllBoards::~CPlayOnAllBoards() {
+    answerTimer_.stop();
+    if (page_ != nullptr) {
+        page_->Playback()->disconnect(this);
+        // The clock lets go of the links before they go.
+        if (page_->Playback()->IsPlayingInStep())
+            page_->StopPlayback();
+    }
+    // Deleting a link waits for its shutdown thread: at most one report's write time.
+    extras_.clear();
+    closing_.clear();
+}
+
+void CPlayOnAllBoards::SetPhase(Phase phase) {
+    if (phase_ == phase)
+        return;
+    phase_ = phase;
+    emit PhaseChanged(phase);
+}
+
+QString CPlayOnAllBoards::ChipModel() const {
+    const std::string_view model = Chip(chipType_).model;
+    return QString::fromLatin1(model.data(), static_cast<int>(model.size()));
+}
+
+void CPlayOnAllBoards::Start() {
+    if (phase_ != Phase::Idle || page_ == nullptr)
+        return;
+    page_->StopPlayback();
+    chipType_ = CurrentChipType();
+    SetPhase(Phase::Gathering);
+    const auto& inUse = link_.DeviceInUse();
+    for (const HidDeviceInfo& device : link_.MatchingDevices()) {
+        if (inUse && device.path == inUse->path)
+            continue;
+        const std::string label = BoardLabel(device);
+        if (const auto holder = link_.HolderOf(device)) {
+            link_.Log(HeldBoardText(label, *holder) + QStringLiteral(" It is left out."));
+            continue;
+        }
+        // A board known to carry another chip is not even asked.
+        if (const auto code = link_.ReportedArrangement(device)) {
+            if (ChipTypeFromArrangement(*code) != chipType_) {
+                const std::string_view model = Chip(ChipTypeFromArrangement(*code)).model;
+                link_.Log(
+                    QStringLiteral("Board %1 is left out: it reports chip %2.")
+                        .arg(QString::fromStdString(label),
+                             QString::fromLatin1(model.data(), static_cast<int>(model.size()))));
+                continue;
+            }
+        }
+        OpenExtra(device);
+    }
+    // A stop or another playback while the boards answer: nothing is played.
+    gatheringStop_ = connect(page_->Playback(), &CPlaybackController::PlayingChanged, this,
+                             &CPlayOnAllBoards::CancelGathering);
+    if (AllAnswered())
+        BeginPlaying();
+    else
+        answerTimer_.start(answerLimit_);
+}
+
+bool CPlayOnAllBoards::OpenExtra(const HidDeviceInfo& device) {
+    LinkOptions options;
+    options.keepAlivePeriod = probePeriod_;
+    auto extra = std::make_unique<CHUSBUtils>(options);
+    // Its own lines stay out of the pane: this class says what became of each board.
+    extra->SetNotifyWindow(this);
+    extra->SetVendorId(window_.VendorId());
+    extra->SetProductId(window_.ProductId());
+    extra->SetVersionNumber(window_.VersionNumber());
+    extra->SetBoardLockFolder(link_.BoardLockFolder());
+    extra->SetAbandonOnFailure(true);
+    extra->SetBoardChoice(device.path);
+    extra->Open();
+    const std::string label = BoardLabel(device);
+    if (!extra->present) {
+        link_.Log(QStringLiteral("Board %1 is left out: it could not be opened.")
+                      .arg(QString::fromStdString(label)));
+        Release(++nextId_, std::move(extra));
+        return false;
+    }
+    const int id = ++nextId_;
+    connect(extra.get(), &CHUSBUtils::WM_HUSB_LEDARRANGECHANGE, this,
+            [this, id](int code) { OnAnswer(id, code); });
+    extra->SendCommand(BuildCommand(CMD_CONNECT, ""), false, false, false);
+    extras_.push_back({id, device, label, std::move(extra)});
+    return true;
+}
+
+void CPlayOnAllBoards::OnAnswer(int id, int arrangementCode) {
+    const auto board = std::find_if(extras_.begin(), extras_.end(),
+                                    [id](const ExtraBoard& extra) { return extra.id == id; });
+    if (board == extras_.end() || board->arrangement)
+        return;
+    board->arrangement = arrangementCode;
+    if (phase_ == Phase::Gathering && AllAnswered())
+        BeginPlaying();
+}
+
+bool CPlayOnAllBoards::AllAnswered() const {
+    return std::all_of(extras_.begin(), extras_.end(),
+                       [](const ExtraBoard& extra) { return extra.arrangement.has_value(); });
+}
+
+bool CPlayOnAllBoards::BoardInUseJoins() const {
+    const auto& inUse = link_.DeviceInUse();
+    if (!inUse || !link_.present || !link_.boardReady)
+        return false;
+    const auto code = link_.ReportedArrangement(*inUse);
+    return !code || ChipTypeFromArrangement(*code) == chipType_;
+}
+
+void CPlayOnAllBoards::BeginPlaying() {
+    if (phase_ != Phase::Gathering || page_ == nullptr)
+        return;
+    answerTimer_.stop();
+    disconnect(gatheringStop_);
+    const int chipType = chipType_;
+    auto frameTexts = [chipType](int frame) {
+        return BuildDataCommands(DATA_CODE_PWM_FRAME, FrameStore().Frame(chipType, frame),
+                                 CFrameStore::Shape(chipType).columns);
+    };
+    std::vector<InStepBoard> boards;
+    QStringList names;
+    if (BoardInUseJoins()) {
+        const std::string label = BoardLabel(*link_.DeviceInUse());
+        boards.push_back({label, &link_, frameTexts});
+        names << QString::fromStdString(label);
+    }
+    for (auto extra = extras_.begin(); extra != extras_.end();) {
+        const QString label = QString::fromStdString(extra->label);
+        if (extra->arrangement && ChipTypeFromArrangement(*extra->arrangement) == chipType_) {
+            boards.push_back({extra->label, extra->link.get(), frameTexts});
+            names << label;
+            ++extra;
+            continue;
+        }
+        if (!extra->arrangement) {
+            link_.Log(QStringLiteral("Board %1 is left out: it did not answer.").arg(label));
+        } else {
+            const std::string_view model = Chip(ChipTypeFromArrangement(*extra->arrangement)).model;
+            link_.Log(
+                QStringLiteral("Board %1 is left out: it reports chip %2.")
+                    .arg(label, QString::fromLatin1(model.data(), static_cast<int>(model.size()))));
+        }
+        Release(extra->id, std::move(extra->link));
+        extra = extras_.erase(extra);
+    }
+    if (boards.empty()) {
+        link_.Log(QStringLiteral("No board of chip %1 is free to play on.").arg(ChipModel()));
+        CloseExtras();
+        return;
+    }
+    SetPhase(Phase::Playing);
+    link_.Log(QStringLiteral("Playing on %1 %2 of chip %3 in step: %4.")
+                  .arg(boards.size())
+                  .arg(boards.size() == 1 ? QStringLiteral("board") : QStringLiteral("boards"),
+                       ChipModel(), names.join(QStringLiteral(", "))));
+    connect(page_->Playback(), &CPlaybackController::InStepFinished, this,
+            &CPlayOnAllBoards::OnFinished, Qt::SingleShotConnection);
+    if (!page_->Playback()->PlayInStep(std::move(boards), page_->IntervalSpin()->value())) {
+        disconnect(page_->Playback(), &CPlaybackController::InStepFinished, this,
+                   &CPlayOnAllBoards::OnFinished);
+        CloseExtras();
+    }
+}
+
+void CPlayOnAllBoards::CancelGathering() {
+    if (phase_ != Phase::Gathering)
+        return;
+    answerTimer_.stop();
+    disconnect(gatheringStop_);
+    link_.Log(QStringLiteral("Play on all boards was stopped before it began."));
+    CloseExtras();
+}
+
+void CPlayOnAllBoards::OnFinished() {
+    link_.Log(QStringLiteral("Stopped playing on the boards of chip %1.").arg(ChipModel()));
+    CloseExtras();
+}
+
+void CPlayOnAllBoards::CloseExtras() {
+    SetPhase(Phase::Closing);
+    for (ExtraBoard& extra : extras_)
+        Release(extra.id, std::move(extra.link));
+    extras_.clear();
+    if (closing_.empty())
+        SetPhase(Phase::Idle);
+}
+
+void CPlayOnAllBoards::Release(int id, std::unique_ptr<CHUSBUtils> link) {
+    CHUSBUtils& closing = *closing_.emplace(id, std::move(link)).first->second;
+    closing.ShutdownInBackground(this, [this, id] { OnClosed(id); });
+}
+
+void CPlayOnAllBoards::OnClosed(int id) {
+    closing_.erase(id);
+    if (closing_.empty() && phase_ == Phase::Closing)
+        SetPhase(Phase::Idle);
+}
+
+}  // namespace qmx
