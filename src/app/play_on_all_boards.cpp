@@ -18,6 +18,13 @@
 
 namespace qmx {
 
+namespace {
+
+// Longest an extra board is given to take what was queued for it before it is let go.
+constexpr std::chrono::milliseconds kDrainLimit{2000};
+
+}  // namespace
+
 CPlayOnAllBoards::CPlayOnAllBoards(CMainForm& window, CHUSBUtils& link, QObject* parent)
     : QObject(parent), window_(window), link_(link), page_(window.PwmPage()) {
     answerTimer_.setSingleShot(true);
@@ -222,7 +229,9 @@ void CPlayOnAllBoards::CloseExtras() {
 
 void CPlayOnAllBoards::Release(int id, std::unique_ptr<CHUSBUtils> link) {
     CHUSBUtils& closing = *closing_.emplace(id, std::move(link)).first->second;
-    closing.ShutdownInBackground(this, [this, id] { OnClosed(id); });
+    // What a board was sent before the stop reaches it whole, as on the board in use.
+    closing.ShutdownInBackground(
+        this, [this, id] { OnClosed(id); }, kDrainLimit);
 }
 
 void CPlayOnAllBoards::OnClosed(int id) {

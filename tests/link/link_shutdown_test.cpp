@@ -16,9 +16,11 @@ class LinkShutdown : public test::LinkTest {};
 TEST_F(LinkShutdown, InTheBackgroundTheCallerGoesOnWhileAWriteIsStuckAndHearsWhenTheBoardIsShut) {
     AddBoard();
     ConnectBoard();
+    const std::size_t before = Written().size();
     fake->HoldWrites(true);
     ASSERT_TRUE(link->SendCommand("02 00", false, true, false));
     ASSERT_TRUE(fake->WaitForWriteStarted(2s));
+    ASSERT_TRUE(link->SendCommand("03 00", false, true, true));  // queued behind the stuck one
 
     // Releases the stuck write after a while even when the call under test waits for it, so that
     // a shutdown done in the caller fails the checks below instead of hanging the test.
@@ -32,7 +34,7 @@ TEST_F(LinkShutdown, InTheBackgroundTheCallerGoesOnWhileAWriteIsStuckAndHearsWhe
     });
 
     bool done = false;
-    link->ShutdownInBackground(&window, [&] { done = true; });
+    link->ShutdownInBackground(&window, [&] { done = true; }, 2s);
     // Still stuck in the write: the board is still open and nothing has been reported.
     EXPECT_FALSE(done);
     EXPECT_GT(fake->OpenHandleCount(), 0);
@@ -45,6 +47,10 @@ TEST_F(LinkShutdown, InTheBackgroundTheCallerGoesOnWhileAWriteIsStuckAndHearsWhe
     valve.join();
     EXPECT_TRUE(WaitFor([&] { return done; }));
     EXPECT_EQ(fake->OpenHandleCount(), 0);
+    // The drain let what was queued reach the board before it was closed.
+    const test::Reports written = Written();
+    ASSERT_EQ(written.size(), before + 2);
+    EXPECT_EQ(written.back(), ReportOf({0x03, 0x00}));
 }
 
 TEST_F(LinkShutdown, DeletingTheLinkBeforeTheReportWaitsForTheShutdownAndDropsTheReport) {

@@ -509,14 +509,18 @@ void CHUSBUtils::Shutdown(std::chrono::milliseconds drainLimit) {
     keepAliveActive = false;
 }
 
-void CHUSBUtils::ShutdownInBackground(QObject* context, std::function<void()> done) {
+void CHUSBUtils::ShutdownInBackground(QObject* context, std::function<void()> done,
+                                      std::chrono::milliseconds drainLimit) {
     keepAliveTimer_.stop();
     keepAliveActive = false;
     if (stopped_.exchange(true)) {
         QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
         return;
     }
-    closer_ = std::thread([this, context, done = std::move(done)]() mutable {
+    const bool drain = drainLimit.count() > 0 && threadsStarted;
+    closer_ = std::thread([this, context, drain, drainLimit, done = std::move(done)]() mutable {
+        if (drain)
+            writer_.WaitWhileBusy(drainLimit);
         StopThreadsAndClose();
         QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
     });

@@ -179,13 +179,14 @@ public:
     // With a drain limit, first lets the queued reports reach the board for at most that long;
     // then drops what is still queued, lets the job being written end whole and stops.
     void Shutdown(std::chrono::milliseconds drainLimit = std::chrono::milliseconds(0));
-    // Shutdown without a drain, for the owner thread that must not wait: the probe stops at once,
-    // the threads are stopped and the device closed (its lock let go) on a thread of their own,
-    // and done then runs on context's thread. What is still queued is dropped; the job being
-    // written ends whole. Deleting the link before done has run waits for that thread, so a
-    // context that owns the link may delete it at any time (done is then dropped with the
-    // context); any other context must outlive the link.
-    void ShutdownInBackground(QObject* context, std::function<void()> done);
+    // Shutdown for the owner thread that must not wait: the probe stops at once; the drain, the
+    // stop of the threads and the close of the device (its lock let go) happen on a thread of
+    // their own, and done then runs on context's thread. Deleting the link before done has run
+    // waits for that thread, so a context that owns the link may delete it at any time (done is
+    // then dropped with the context); any other context must outlive the link. Nothing may be
+    // sent through the link once this is called.
+    void ShutdownInBackground(QObject* context, std::function<void()> done,
+                              std::chrono::milliseconds drainLimit = std::chrono::milliseconds(0));
 
     void SetBackend(std::shared_ptr<IHidBackend> backend);
     void SetKeepAlivePeriod(std::chrono::milliseconds period);
