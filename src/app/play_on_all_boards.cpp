@@ -132,6 +132,8 @@ void CPlayOnAllBoards::OnAnswer(int id, int arrangementCode) {
     if (board == extras_.end() || board->arrangement)
         return;
     board->arrangement = arrangementCode;
+    // The Board menu shows the chip, and the next start need not ask this board again.
+    link_.NoteReportedArrangement(board->device, arrangementCode);
     if (phase_ == Phase::Gathering && AllAnswered())
         BeginPlaying();
 }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -151,6 +152,12 @@ TEST_F(PlayOnAllBoards, TheFreeBoardsOfTheChipPlayTheSameFramesInStepAndStopToge
     EXPECT_EQ(afterwards.TryAcquire(), LockResult::Taken);
     form->BoardMenu()->Refresh();
     EXPECT_TRUE(form->BoardMenu()->PlayOnAllBoardsAction()->isEnabled());
+    // The chips the boards reported are shown in the menu.
+    QStringList entries;
+    for (QAction* action : form->BoardMenu()->Menu()->actions())
+        entries << action->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("gamma · 4021 (virtual)")))
+        << entries.join(" | ").toStdString();
 }
 
 TEST_F(PlayOnAllBoards, AnUnpluggedBoardIsDroppedAndIdentifyStopsTheRest) {

@@ -325,6 +325,10 @@ bool CHUSBUtils::Reachable(const HidDeviceInfo& device) {
     return handle != nullptr || (error != ECONNREFUSED && error != ENOENT);
 }
 
+void CHUSBUtils::NoteReportedArrangement(const HidDeviceInfo& device, int arrangementCode) {
+    reportedArrangements_[DeviceLockKey(device)] = arrangementCode;
+}
+
 std::optional<int> CHUSBUtils::ReportedArrangement(const HidDeviceInfo& device) const {
     const auto found = reportedArrangements_.find(DeviceLockKey(device));
     if (found == reportedArrangements_.end())

@@ -212,6 +212,9 @@ public:
     // remembered by the board's identity (DeviceLockKey); nothing for a board that has not
     // answered. Owner thread.
     std::optional<int> ReportedArrangement(const HidDeviceInfo& device) const;
+    // Remembers what another link of this program heard from device, as if it had been heard
+    // here. Owner thread.
+    void NoteReportedArrangement(const HidDeviceInfo& device, int arrangementCode);
     bool KeepAliveTimerRunning() const { return keepAliveTimer_.isActive(); }
 
     // Link state, readable from any thread.
