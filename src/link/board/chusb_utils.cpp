@@ -521,13 +521,23 @@ void CHUSBUtils::ShutdownInBackground(QObject* context, std::function<void()> do
         QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
         return;
     }
+    closedContext_ = context;
+    closedCall_ = std::move(done);
     const bool drain = drainLimit.count() > 0 && threadsStarted;
-    closer_ = std::thread([this, context, drain, drainLimit, done = std::move(done)]() mutable {
+    closer_ = std::thread([this, drain, drainLimit] {
         if (drain)
             writer_.WaitWhileBusy(drainLimit);
         StopThreadsAndClose();
-        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "ReportClosed", Qt::QueuedConnection);
     });
+}
+
+void CHUSBUtils::ReportClosed() {
+    // Not called here directly: done may delete this link, which must not happen inside one of
+    // its own events.
+    if (closedContext_ != nullptr)
+        QTimer::singleShot(0, closedContext_.data(), std::move(closedCall_));
+    closedCall_ = nullptr;
 }
 
 void CHUSBUtils::StopThreadsAndClose() {

@@ -181,10 +181,10 @@ public:
     void Shutdown(std::chrono::milliseconds drainLimit = std::chrono::milliseconds(0));
     // Shutdown for the owner thread that must not wait: the probe stops at once; the drain, the
     // stop of the threads and the close of the device (its lock let go) happen on a thread of
-    // their own, and done then runs on context's thread. Deleting the link before done has run
-    // waits for that thread, so a context that owns the link may delete it at any time (done is
-    // then dropped with the context); any other context must outlive the link. Nothing may be
-    // sent through the link once this is called.
+    // their own, and done then runs on the owner thread in an event of context's own (so done may
+    // delete the link). done is dropped when context or the link is deleted first; deleting the
+    // link before then waits for that thread. Nothing may be sent through the link once this is
+    // called.
     void ShutdownInBackground(QObject* context, std::function<void()> done,
                               std::chrono::milliseconds drainLimit = std::chrono::milliseconds(0));
 
@@ -256,6 +256,9 @@ private:
     void OnKeepAliveTick();
     // Stops the threads and closes the device; any thread.
     void StopThreadsAndClose();
+    // The closer thread has ended: ShutdownInBackground's done is due. Called by name, so that
+    // nothing made on the closer thread reaches this one.
+    Q_INVOKABLE void ReportClosed();
     static QString FormatLogLine(const QString& text, bool withTime, bool newLine);
     void LogAndWait(const QString& text);
     void WriteLogEntry(const QString& line);
@@ -283,7 +286,9 @@ private:
     QTimer keepAliveTimer_;
     std::atomic<bool> writeHandleValid_{false};
     std::atomic<bool> stopped_{false};
-    std::thread closer_;  // ShutdownInBackground's
+    std::thread closer_;  // ShutdownInBackground's, and what it reports to
+    QPointer<QObject> closedContext_;
+    std::function<void()> closedCall_;
 
     // The board in use and the generation of its read handle; guarded by mutex_, which also
     // makes the reader's "first answer of the current handle" and Open's change of board one
