@@ -23,6 +23,16 @@ namespace {
 // Longest an extra board is given to take what was queued for it before it is let go.
 constexpr std::chrono::milliseconds kDrainLimit{2000};
 
+QString ModelText(int chipType) {
+    const std::string_view model = Chip(chipType).model;
+    return QString::fromLatin1(model.data(), static_cast<int>(model.size()));
+}
+
+QString OtherChipText(const std::string& label, int arrangementCode) {
+    return QStringLiteral("Board %1 is left out: it reports chip %2.")
+        .arg(QString::fromStdString(label), ModelText(ChipTypeFromArrangement(arrangementCode)));
+}
+
 }  // namespace
 
 CPlayOnAllBoards::CPlayOnAllBoards(CMainForm& window, CHUSBUtils& link, QObject* parent)
@@ -56,11 +66,6 @@ void CPlayOnAllBoards::SetPhase(Phase phase) {
     emit PhaseChanged(phase);
 }
 
-QString CPlayOnAllBoards::ChipModel() const {
-    const std::string_view model = Chip(chipType_).model;
-    return QString::fromLatin1(model.data(), static_cast<int>(model.size()));
-}
-
 void CPlayOnAllBoards::Start() {
     if (phase_ != Phase::Idle || page_ == nullptr)
         return;
@@ -79,11 +84,7 @@ void CPlayOnAllBoards::Start() {
         // A board known to carry another chip is not even asked.
         if (const auto code = link_.ReportedArrangement(device)) {
             if (ChipTypeFromArrangement(*code) != chipType_) {
-                const std::string_view model = Chip(ChipTypeFromArrangement(*code)).model;
-                link_.Log(
-                    QStringLiteral("Board %1 is left out: it reports chip %2.")
-                        .arg(QString::fromStdString(label),
-                             QString::fromLatin1(model.data(), static_cast<int>(model.size()))));
+                link_.Log(OtherChipText(label, *code));
                 continue;
             }
         }
@@ -176,19 +177,15 @@ void CPlayOnAllBoards::BeginPlaying() {
             ++extra;
             continue;
         }
-        if (!extra->arrangement) {
-            link_.Log(QStringLiteral("Board %1 is left out: it did not answer.").arg(label));
-        } else {
-            const std::string_view model = Chip(ChipTypeFromArrangement(*extra->arrangement)).model;
-            link_.Log(
-                QStringLiteral("Board %1 is left out: it reports chip %2.")
-                    .arg(label, QString::fromLatin1(model.data(), static_cast<int>(model.size()))));
-        }
+        link_.Log(extra->arrangement
+                      ? OtherChipText(extra->label, *extra->arrangement)
+                      : QStringLiteral("Board %1 is left out: it did not answer.").arg(label));
         Release(extra->id, std::move(extra->link));
         extra = extras_.erase(extra);
     }
     if (boards.empty()) {
-        link_.Log(QStringLiteral("No board of chip %1 is free to play on.").arg(ChipModel()));
+        link_.Log(
+            QStringLiteral("No board of chip %1 is free to play on.").arg(ModelText(chipType_)));
         CloseExtras();
         return;
     }
@@ -196,7 +193,7 @@ void CPlayOnAllBoards::BeginPlaying() {
     link_.Log(QStringLiteral("Playing on %1 %2 of chip %3 in step: %4.")
                   .arg(boards.size())
                   .arg(boards.size() == 1 ? QStringLiteral("board") : QStringLiteral("boards"),
-                       ChipModel(), names.join(QStringLiteral(", "))));
+                       ModelText(chipType_), names.join(QStringLiteral(", "))));
     connect(page_->Playback(), &CPlaybackController::InStepFinished, this,
             &CPlayOnAllBoards::OnFinished, Qt::SingleShotConnection);
     if (!page_->Playback()->PlayInStep(std::move(boards), page_->IntervalSpin()->value())) {
@@ -216,7 +213,8 @@ void CPlayOnAllBoards::CancelGathering() {
 }
 
 void CPlayOnAllBoards::OnFinished() {
-    link_.Log(QStringLiteral("Stopped playing on the boards of chip %1.").arg(ChipModel()));
+    link_.Log(
+        QStringLiteral("Stopped playing on the boards of chip %1.").arg(ModelText(chipType_)));
     CloseExtras();
 }
 

@@ -82,7 +82,6 @@ private:
     bool AllAnswered() const;
     // Whether the board in use joins: it has answered and reported the chip played.
     bool BoardInUseJoins() const;
-    QString ChipModel() const;
 
     CMainForm& window_;
     CHUSBUtils& link_;
