@@ -8,7 +8,8 @@
 //    on the boards of the current chip from one clock (CPlaybackController::PlayInStep); the
 //    others are let go with a line in the log. Stop, Identify, another board or closing the
 //    window stop every board;
-//  - closing: the extra links are shut down on threads of their own and their locks let go.
+//  - closing: each extra board takes what was already queued for it (so every board ends on the
+//    same frame), then its link is shut down on a thread of its own and its lock let go.
 // Starting, stopping, a board left out and a board dropped are written to the log.
 #pragma once
 
