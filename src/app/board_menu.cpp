@@ -10,6 +10,7 @@
 #include "board_paths.h"
 #include "board_title.h"
 #include "brightness_form.h"
+#include "chip_model_text.h"
 #include "chip_table.h"
 #include "chusb_utils.h"
 #include "main_form.h"
@@ -120,10 +121,8 @@ std::string CBoardMenu::TitleName() {
 }
 
 QString CBoardMenu::ChipReportText(int chipType) {
-    const QString model = QString::fromLatin1(Chip(chipType).model.data(),
-                                              static_cast<int>(Chip(chipType).model.size()));
     return QStringLiteral("Board %1 reports chip %2: the %2 frames are shown.")
-        .arg(QString::fromStdString(TitleName()), model);
+        .arg(QString::fromStdString(TitleName()), ChipModelText(chipType));
 }
 
 void CBoardMenu::Choose(const std::string& path) {

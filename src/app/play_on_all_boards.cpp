@@ -8,6 +8,7 @@
 #include "board_lock.h"
 #include "board_names.h"
 #include "brightness_form.h"
+#include "chip_model_text.h"
 #include "chip_table.h"
 #include "chusb_utils.h"
 #include "command_protocol.h"
@@ -23,14 +24,10 @@ namespace {
 // Longest an extra board is given to take what was queued for it before it is let go.
 constexpr std::chrono::milliseconds kDrainLimit{2000};
 
-QString ModelText(int chipType) {
-    const std::string_view model = Chip(chipType).model;
-    return QString::fromLatin1(model.data(), static_cast<int>(model.size()));
-}
-
 QString OtherChipText(const std::string& label, int arrangementCode) {
     return QStringLiteral("Board %1 is left out: it reports chip %2.")
-        .arg(QString::fromStdString(label), ModelText(ChipTypeFromArrangement(arrangementCode)));
+        .arg(QString::fromStdString(label),
+             ChipModelText(ChipTypeFromArrangement(arrangementCode)));
 }
 
 }  // namespace
@@ -54,9 +51,8 @@ CPlayOnAllBoards::~CPlayOnAllBoards() {
         if (page_->Playback()->IsPlayingInStep())
             page_->StopPlayback();
     }
-    // Deleting a link waits for its shutdown thread: at most one report's write time.
-    extras_.clear();
-    closing_.clear();
+    // The links go with the members; deleting one waits for its shutdown thread, which at
+    // most drains for kDrainLimit.
 }
 
 void CPlayOnAllBoards::SetPhase(Phase phase) {
@@ -99,7 +95,7 @@ void CPlayOnAllBoards::Start() {
         answerTimer_.start(answerLimit_);
 }
 
-bool CPlayOnAllBoards::OpenExtra(const HidDeviceInfo& device) {
+void CPlayOnAllBoards::OpenExtra(const HidDeviceInfo& device) {
     LinkOptions options;
     options.keepAlivePeriod = probePeriod_;
     auto extra = std::make_unique<CHUSBUtils>(options);
@@ -112,19 +108,17 @@ bool CPlayOnAllBoards::OpenExtra(const HidDeviceInfo& device) {
     extra->SetAbandonOnFailure(true);
     extra->SetBoardChoice(device.path);
     extra->Open();
-    const std::string label = BoardLabel(device);
     if (!extra->present) {
         link_.Log(QStringLiteral("Board %1 is left out: it could not be opened.")
-                      .arg(QString::fromStdString(label)));
+                      .arg(QString::fromStdString(BoardLabel(device))));
         Release(++nextId_, std::move(extra));
-        return false;
+        return;
     }
     const int id = ++nextId_;
     connect(extra.get(), &CHUSBUtils::WM_HUSB_LEDARRANGECHANGE, this,
             [this, id](int code) { OnAnswer(id, code); });
     extra->SendCommand(BuildCommand(CMD_CONNECT, ""), false, false, false);
-    extras_.push_back({id, device, label, std::move(extra)});
-    return true;
+    extras_.push_back({id, device, std::move(extra)});
 }
 
 void CPlayOnAllBoards::OnAnswer(int id, int arrangementCode) {
@@ -170,22 +164,22 @@ void CPlayOnAllBoards::BeginPlaying() {
         names << QString::fromStdString(label);
     }
     for (auto extra = extras_.begin(); extra != extras_.end();) {
-        const QString label = QString::fromStdString(extra->label);
+        const std::string label = BoardLabel(extra->device);
         if (extra->arrangement && ChipTypeFromArrangement(*extra->arrangement) == chipType_) {
-            boards.push_back({extra->label, extra->link.get(), frameTexts});
-            names << label;
+            boards.push_back({label, extra->link.get(), frameTexts});
+            names << QString::fromStdString(label);
             ++extra;
             continue;
         }
-        link_.Log(extra->arrangement
-                      ? OtherChipText(extra->label, *extra->arrangement)
-                      : QStringLiteral("Board %1 is left out: it did not answer.").arg(label));
+        link_.Log(extra->arrangement ? OtherChipText(label, *extra->arrangement)
+                                     : QStringLiteral("Board %1 is left out: it did not answer.")
+                                           .arg(QString::fromStdString(label)));
         Release(extra->id, std::move(extra->link));
         extra = extras_.erase(extra);
     }
     if (boards.empty()) {
-        link_.Log(
-            QStringLiteral("No board of chip %1 is free to play on.").arg(ModelText(chipType_)));
+        link_.Log(QStringLiteral("No board of chip %1 is free to play on.")
+                      .arg(ChipModelText(chipType_)));
         CloseExtras();
         return;
     }
@@ -193,7 +187,7 @@ void CPlayOnAllBoards::BeginPlaying() {
     link_.Log(QStringLiteral("Playing on %1 %2 of chip %3 in step: %4.")
                   .arg(boards.size())
                   .arg(boards.size() == 1 ? QStringLiteral("board") : QStringLiteral("boards"),
-                       ModelText(chipType_), names.join(QStringLiteral(", "))));
+                       ChipModelText(chipType_), names.join(QStringLiteral(", "))));
     connect(page_->Playback(), &CPlaybackController::InStepFinished, this,
             &CPlayOnAllBoards::OnFinished, Qt::SingleShotConnection);
     if (!page_->Playback()->PlayInStep(std::move(boards), page_->IntervalSpin()->value())) {
@@ -214,7 +208,7 @@ void CPlayOnAllBoards::CancelGathering() {
 
 void CPlayOnAllBoards::OnFinished() {
     link_.Log(
-        QStringLiteral("Stopped playing on the boards of chip %1.").arg(ModelText(chipType_)));
+        QStringLiteral("Stopped playing on the boards of chip %1.").arg(ChipModelText(chipType_)));
     CloseExtras();
 }
 

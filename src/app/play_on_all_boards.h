@@ -61,14 +61,14 @@ private:
     struct ExtraBoard {
         int id = 0;  // names the board in the closing callbacks
         HidDeviceInfo device;
-        std::string label;
         std::unique_ptr<CHUSBUtils> link;
         std::optional<int> arrangement{};  // from its first connect answer
     };
 
     void SetPhase(Phase phase);
-    // Opens a link of its own to device and asks for its chip; false when it cannot be taken.
-    bool OpenExtra(const HidDeviceInfo& device);
+    // Opens a link of its own to device and asks for its chip; a board that cannot be taken is
+    // let go at once with a line in the log.
+    void OpenExtra(const HidDeviceInfo& device);
     void OnAnswer(int id, int arrangementCode);
     // Every board has answered (or the time is over): the playback starts on those of the chip.
     void BeginPlaying();

@@ -16,6 +16,10 @@ CHUSBUtils& CPlaybackController::Link() const {
     return link_ != nullptr ? *link_ : *CHUSBUtils::GetInstance();
 }
 
+std::chrono::milliseconds CPlaybackController::Period(int interval) const {
+    return (interval == 0 ? 64 : interval) * periodUnit_;
+}
+
 bool CPlaybackController::IsPreviewing() const {
     return playing_ && !inStep_ && !Link().opened;
 }
@@ -33,8 +37,7 @@ void CPlaybackController::PlayStop(int interval) {
     } else {
         playing_ = true;
         direction_ = 1;
-        const int n = interval == 0 ? 64 : interval;
-        timer_.start(static_cast<int>(n * periodUnit_.count()));
+        timer_.start(Period(interval));
         emit PlayingChanged(true);
     }
     FrameStore().SetCurrentFrame(0);
@@ -100,9 +103,8 @@ void CPlaybackController::PlayNextFrame() {
 bool CPlaybackController::PlayInStep(std::vector<InStepBoard> boards, int interval) {
     if (playing_ || boards.empty())
         return false;
-    const int n = interval == 0 ? 64 : interval;
     inStep_ = std::make_unique<InStepPlayer>(
-        std::move(boards), InStepOptions{n * periodUnit_, kSegmentPause, kSegmentPause});
+        std::move(boards), InStepOptions{Period(interval), kSegmentPause, kSegmentPause});
     connect(inStep_.get(), &InStepPlayer::FrameStarted, this, [this](int, int frame) {
         FrameStore().SetCurrentFrame(frame);
         emit FrameDue(frame, std::chrono::milliseconds(0), false);

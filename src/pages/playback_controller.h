@@ -74,6 +74,8 @@ signals:
 
 private:
     void PlayNextFrame();
+    // The time from one frame to the next at the interval (0 counts as 64).
+    std::chrono::milliseconds Period(int interval) const;
     // The frame after `frame` in the order set (ping-pong keeps its way in direction_).
     int FrameAfter(int frame);
     void EndInStep();
