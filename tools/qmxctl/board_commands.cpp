@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <set>
 
 #include "abm_encoding.h"
 #include "board_lock.h"
@@ -44,12 +45,14 @@ struct BoardArgs {
     std::optional<int> count;
     std::string board;                // --board: path, serial number or virtual board name
     std::vector<std::string> boards;  // every --board, in order (play takes several)
+    std::optional<std::string> file;  // --file: the pattern file identify shows afterwards
     std::vector<std::string> rest;
 };
 
 std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
                                    const std::vector<std::string>& accepted, int& status) {
     BoardArgs parsed;
+    std::set<std::string> seen;
     auto accepts = [&](const std::string& option) {
         return std::find(accepted.begin(), accepted.end(), option) != accepted.end();
     };
@@ -67,18 +70,25 @@ std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
             (arg == "--all" ? parsed.all : arg == "--trace" ? parsed.trace : parsed.force) = true;
             continue;
         }
+        // play drives one board per --board; every other option takes one value.
+        if (!(arg == "--board" && args[0] == "play") && !FirstTime(seen, arg, status))
+            return std::nullopt;
         if (i + 1 >= args.size()) {
             status = Usage(arg + " needs a value");
             return std::nullopt;
         }
         const std::string& value = args[++i];
+        if (arg == "--file") {
+            if (value.empty()) {
+                status = Usage("--file needs a pattern file");
+                return std::nullopt;
+            }
+            parsed.file = value;
+            continue;
+        }
         if (arg == "--board") {
             if (value.empty()) {
                 status = Usage("--board needs a serial number, name or path");
-                return std::nullopt;
-            }
-            if (!parsed.boards.empty() && args[0] != "play") {
-                status = Usage("--board may be given once for " + args[0]);
                 return std::nullopt;
             }
             parsed.board = value;
@@ -124,15 +134,18 @@ std::optional<BoardArgs> ParseArgs(const std::vector<std::string>& args,
         else
             parsed.count = n;
     }
+    // --all takes every board present: a --board beside it that gives no file of its own would
+    // not choose that board, it would only be lost among all the others.
+    for (const std::string& board : parsed.boards) {
+        if (parsed.all && board.find('=') == std::string::npos) {
+            status =
+                Usage("--all and --board " + board + " cannot be used together: --all plays on " +
+                      "every board present; leave out --all to play on " + board +
+                      " only, or give it a file of its own with --board " + board + "=FILE");
+            return std::nullopt;
+        }
+    }
     return parsed;
-}
-
-// A socket file left behind by a virtual board that was killed: nobody listens on it any more.
-bool IsStaleVirtualBoard(qmx::IHidBackend& backend, const qmx::HidDeviceInfo& device) {
-    if (!device.path.starts_with(qmx::kVirtualPathPrefix))
-        return false;
-    int error = 0;
-    return !backend.Open(device.path, qmx::HidOpenMode::Read, &error) && error == ECONNREFUSED;
 }
 
 bool IsEvaluationBoard(const qmx::HidDeviceInfo& device) {
@@ -469,27 +482,20 @@ int RunPlay(const std::vector<std::string>& args) {
 }
 
 // Blinks the chosen board; --file F [--frame N] shows that frame afterwards.
-int RunIdentify(std::vector<std::string> args) {
-    std::optional<std::string> file;
-    if (const auto at = std::find(args.begin(), args.end(), "--file"); at != args.end()) {
-        if (at + 1 == args.end() || at[1].empty())
-            return Usage("--file needs a pattern file");
-        file = at[1];
-        args.erase(at, at + 2);
-    }
+int RunIdentify(const std::vector<std::string>& args) {
     int status = kExitOk;
-    const auto parsed =
-        ParseArgs(args, {"--board", "--force", "--frame", "--trace", "--timeout"}, status);
+    const auto parsed = ParseArgs(
+        args, {"--board", "--file", "--force", "--frame", "--trace", "--timeout"}, status);
     if (!parsed)
         return status;
     if (!parsed->rest.empty())
         return Usage("identify takes no arguments but options");
-    if (!file && std::find(args.begin(), args.end(), "--frame") != args.end())
+    if (!parsed->file && std::find(args.begin(), args.end(), "--frame") != args.end())
         return Usage("--frame goes with --file");
     BoardSession session(parsed->trace);
     if (!ChooseBoard(session, *parsed, status))
         return status;
-    return IdentifyBoard(session, parsed->answerLimit, file, parsed->frame);
+    return IdentifyBoard(session, parsed->answerLimit, parsed->file, parsed->frame);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "board_probe.h"
 
+#include <cerrno>
+
+#include "board_paths.h"
 #include "chip_table.h"
 
 namespace qmxctl {
@@ -23,6 +26,13 @@ ProbeResult ProbeBoard(BoardSession& session, const qmx::HidDeviceInfo& board,
     if (ready && arrangement && qmx::ChipTypeFromArrangement(*arrangement) >= 0)
         result.chipType = qmx::ChipTypeFromArrangement(*arrangement);
     return result;
+}
+
+bool IsStaleVirtualBoard(qmx::IHidBackend& backend, const qmx::HidDeviceInfo& device) {
+    if (!device.path.starts_with(qmx::kVirtualPathPrefix))
+        return false;
+    int error = 0;
+    return !backend.Open(device.path, qmx::HidOpenMode::Read, &error) && error == ECONNREFUSED;
 }
 
 }  // namespace qmxctl

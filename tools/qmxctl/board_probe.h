@@ -1,5 +1,6 @@
 // Asking a board which chip it carries: its lock taken for the moment, the connect probe sent and
-// the arrangement code of its answer read.
+// the arrangement code of its answer read; and asking a virtual board's socket file whether a board
+// still listens on it.
 #pragma once
 
 #include <chrono>
@@ -21,5 +22,9 @@ struct ProbeResult {
 // probed.
 ProbeResult ProbeBoard(BoardSession& session, const qmx::HidDeviceInfo& board,
                        std::chrono::milliseconds limit);
+
+// A socket file left behind by a virtual board that was killed: nothing listens on it any more,
+// so it is no board (list and doctor do not take it for one).
+bool IsStaleVirtualBoard(qmx::IHidBackend& backend, const qmx::HidDeviceInfo& device);
 
 }  // namespace qmxctl

@@ -60,4 +60,11 @@ bool NoConflict(std::string& given, const std::string& option, int& status) {
     return true;
 }
 
+bool FirstTime(std::set<std::string>& seen, const std::string& option, int& status) {
+    if (seen.insert(option).second)
+        return true;
+    status = Usage(option + " may be given only once");
+    return false;
+}
+
 }  // namespace qmxctl

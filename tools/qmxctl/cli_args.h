@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace qmxctl {
@@ -28,5 +29,10 @@ std::optional<int> ParseBoundedOption(const std::string& option, const std::stri
 // used together" (status set, false), since the last one would silently win. The same option
 // again is not a conflict.
 bool NoConflict(std::string& given, const std::string& option, int& status);
+
+// An option that takes one value may be given once: `seen` keeps the options read so far, and the
+// option again is the usage error "OPTION may be given only once" (status set, false), since the
+// last value would silently win. Options meant to repeat are simply not passed here.
+bool FirstTime(std::set<std::string>& seen, const std::string& option, int& status);
 
 }  // namespace qmxctl

@@ -9,6 +9,7 @@
 
 #include "board_lock.h"
 #include "board_paths.h"
+#include "board_probe.h"
 #include "board_session.h"
 #include "board_trust.h"
 #include "chip_table.h"
@@ -100,9 +101,12 @@ std::string ProbeText(BoardSession& session, const qmx::HidDeviceInfo& board,
 
 int RunDoctor(const std::vector<std::string>& args) {
     auto limit = kDefaultProbeLimit;
+    std::set<std::string> seen;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] != "--timeout" || i + 1 >= args.size())
             return Usage("doctor takes only --timeout MS");
+        if (int status = kExitOk; !FirstTime(seen, args[i], status))
+            return status;
         const auto number = ParseNumber(args[++i]);
         if (!number || *number < 1 || *number > 600000)
             return Usage("--timeout must be 1..600000, not '" + args[i] + "'");
@@ -142,12 +146,24 @@ int RunDoctor(const std::vector<std::string>& args) {
                 : present        ? "trusted"
                                  : "not there yet");
     if (problem.empty() && present) {
-        const auto virtualBoards = qmx::MakeVirtualBoardBackend(place.dir)->Enumerate();
-        std::printf("virtual boards: %zu\n", virtualBoards.size());
-        for (const qmx::HidDeviceInfo& device : virtualBoards) {
+        // A socket file a killed board left behind is no board (list leaves it out too): listed
+        // apart, so that a user sees why a board of that name is not found, and not probed.
+        const auto backend = qmx::MakeVirtualBoardBackend(place.dir);
+        std::vector<qmx::HidDeviceInfo> live;
+        std::vector<qmx::HidDeviceInfo> stale;
+        for (const qmx::HidDeviceInfo& device : backend->Enumerate())
+            (IsStaleVirtualBoard(*backend, device) ? stale : live).push_back(device);
+        std::printf("virtual boards: %zu\n", live.size());
+        for (const qmx::HidDeviceInfo& device : live) {
             std::printf("  %s%s\n", device.path.c_str(), Identity(device).c_str());
             boards.push_back(device);
         }
+        if (!stale.empty()) {
+            std::printf("stale socket files (left by a killed board; nothing listens): %zu\n",
+                        stale.size());
+        }
+        for (const qmx::HidDeviceInfo& device : stale)
+            std::printf("  %s%s\n", device.path.c_str(), Identity(device).c_str());
     }
 
     int answers = 0;

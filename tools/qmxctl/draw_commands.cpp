@@ -62,12 +62,15 @@ std::optional<int> ParseBrightness(const std::string& option, const std::string&
 
 std::optional<DrawArgs> ParseDrawArgs(const std::vector<std::string>& args, int& status) {
     DrawArgs parsed;
+    std::set<std::string> seen;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--filled") {
             parsed.filled = true;
         } else if (arg == "--chip" || arg == "--frame" || arg == "--value" || arg == "--percent" ||
                    arg == "--from" || arg == "--to") {
+            if (!FirstTime(seen, arg, status))
+                return std::nullopt;
             if (i + 1 >= args.size()) {
                 status = Usage(arg + " needs a value");
                 return std::nullopt;

@@ -43,6 +43,7 @@ bool ParseBounded(const std::string& option, const std::string& value, int low, 
 
 std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, int& status) {
     ExportArgs parsed;
+    std::set<std::string> seen;
     std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -52,6 +53,8 @@ std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, 
             return std::nullopt;
         }
         if (arg == "--chip" || arg == "--frames" || arg == "--out" || gifOption) {
+            if (!FirstTime(seen, arg, status))
+                return std::nullopt;
             if (i + 1 >= args.size()) {
                 status = Usage(arg + " needs a value");
                 return std::nullopt;

@@ -26,6 +26,7 @@ struct FramesArgs {
 
 std::optional<FramesArgs> ParseFramesArgs(const std::vector<std::string>& args, int& status) {
     FramesArgs parsed;
+    std::set<std::string> seen;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if ((arg == "--by" || arg == "--earlier" || arg == "--later") &&
@@ -34,6 +35,8 @@ std::optional<FramesArgs> ParseFramesArgs(const std::vector<std::string>& args, 
         if (arg == "--earlier" || arg == "--later") {
             parsed.by = arg == "--earlier" ? -1 : 1;
         } else if (arg == "--chip" || arg == "--frame" || arg == "--by") {
+            if (!FirstTime(seen, arg, status))
+                return std::nullopt;
             if (i + 1 >= args.size()) {
                 status = Usage(arg + " needs a value");
                 return std::nullopt;

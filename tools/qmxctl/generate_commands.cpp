@@ -2,6 +2,8 @@
 // start frame on, by the same generators as the tool's generator dialogs.
 #include <QGuiApplication>
 #include <QString>
+#include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "commands.h"
 #include "frame_store.h"
 #include "generators.h"
+#include "standard_streams.h"
 #include "table_io.h"
 #include "text_raster.h"
 #include "text_strip.h"
@@ -146,11 +149,13 @@ std::optional<GenerateArgs> ParseGenerateArgs(const std::vector<std::string>& ar
             status = Usage(arg + " does not go with generate " + parsed.kind);
             return std::nullopt;
         }
-        parsed.given.insert(arg);
         if (!syntax.takesValue) {
+            parsed.given.insert(arg);
             (arg == "--antialias" ? parsed.antialias : parsed.fromBlack) = true;
             continue;
         }
+        if (!FirstTime(parsed.given, arg, status))
+            return std::nullopt;
         if (i + 1 >= args.size()) {
             status = Usage(arg + " needs a value");
             return std::nullopt;
@@ -210,6 +215,24 @@ std::optional<qmx::TextStrip> InstalledFontText(const GenerateArgs& args, int ro
     return strip;
 }
 
+// The output file is written by now, so the command has done its work whatever becomes of
+// standard output: a report that cannot go there (closed, its reader gone, a full disk) goes to
+// standard error instead, and the exit status stays 0.
+void ReportWritten(const std::string& line) {
+    if (!StandardOutputWasClosed()) {
+        // A reader that went away is a failed write here, not the end of the process.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        std::cout << line << std::flush;
+        std::signal(SIGPIPE, previous);
+        if (std::cout.good())
+            return;
+        // The failed flush dropped what was buffered; nothing is left for the final check.
+        std::cout.clear();
+        std::clearerr(stdout);
+    }
+    std::cerr << line;
+}
+
 int RunGenerate(const std::vector<std::string>& args) {
     static const std::set<std::string> kinds{"text", "fade", "tween", "shift"};
     if (args.size() < 2 || !kinds.contains(args[1]))
@@ -258,10 +281,9 @@ int RunGenerate(const std::vector<std::string>& args) {
     if (!SaveTable(parsed->files[1], store, parsed->chipType))
         return kExitCheckFailed;
     const int first = parsed->kind == "tween" ? start + 1 : start;
-    if (written > 0)
-        std::cout << "frames " << first << ".." << first + written - 1 << "\n";
-    else
-        std::cout << "no frames\n";
+    ReportWritten(written > 0 ? "frames " + std::to_string(first) + ".." +
+                                    std::to_string(first + written - 1) + "\n"
+                              : "no frames\n");
     // The table ends at frame 399: a run that does not fit is cut there, which the user must
     // hear of (a fade cut short never reaches black).
     if (written < wanted) {

@@ -40,8 +40,15 @@ int IdentifyBoard(BoardSession& session, std::chrono::milliseconds answerLimit,
                                              [&arrangement](int code) { arrangement = code; });
     const bool ready = session.Connect(answerLimit);
     QObject::disconnect(connection);
-    if (!ready)
-        return kExitCheckFailed;  // the link's log said why
+    if (!ready) {
+        // Without a board the link's log said so; a board that is there but silent (stopped,
+        // hung) leaves no log line, so the reason is given here.
+        if (session.Link().present) {
+            std::cerr << "qmxctl: the board did not answer the connect probe within "
+                      << answerLimit.count() << " ms; it does not blink\n";
+        }
+        return kExitCheckFailed;
+    }
 
     std::vector<std::string> restore;
     if (file) {

@@ -79,9 +79,12 @@ struct PatternArgs {
 std::optional<PatternArgs> ParsePatternArgs(const std::vector<std::string>& args, bool frameAllowed,
                                             std::size_t fileCount, int& status) {
     PatternArgs parsed;
+    std::set<std::string> seen;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--chip" || (arg == "--frame" && frameAllowed)) {
+            if (!FirstTime(seen, arg, status))
+                return std::nullopt;
             if (i + 1 >= args.size()) {
                 status = Usage(arg + " needs a value");
                 return std::nullopt;
