@@ -134,7 +134,7 @@ void CBoardMenu::Choose(const std::string& path) {
                      [&](const HidDeviceInfo& device) { return device.path == path; });
     if (chosen != boards_.end()) {
         if (const auto holder = link_.HolderOf(*chosen)) {
-            CurrentPrompts().ShowMessage(HeldBoardText(BoardLabel(*chosen), *holder),
+            CurrentPrompts().ShowMessage(HeldBoardText(BoardName(*chosen, boards_), *holder),
                                          QStringLiteral("Kovi QMX40XX"), PromptIcon::Information,
                                          PromptButtons::Ok);
             Refresh();

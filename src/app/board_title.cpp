@@ -8,7 +8,7 @@ std::string BoardTitleName(const std::string& userChoice, const std::optional<Hi
                            const std::vector<HidDeviceInfo>& present) {
     if (!board || IsChosenDevice(*board, userChoice))
         return userChoice;
-    return UniqueBoardName(*board, present);
+    return BoardName(*board, present);
 }
 
 }  // namespace qmx

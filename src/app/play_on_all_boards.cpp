@@ -69,10 +69,11 @@ void CPlayOnAllBoards::Start() {
     chipType_ = CurrentChipType();
     SetPhase(Phase::Gathering);
     const auto& inUse = link_.DeviceInUse();
-    for (const HidDeviceInfo& device : link_.MatchingDevices()) {
+    present_ = link_.MatchingDevices();
+    for (const HidDeviceInfo& device : present_) {
         if (inUse && device.path == inUse->path)
             continue;
-        const std::string label = BoardLabel(device);
+        const std::string label = BoardName(device, present_);
         if (const auto holder = link_.HolderOf(device)) {
             link_.Log(HeldBoardText(label, *holder) + QStringLiteral(" It is left out."));
             continue;
@@ -110,7 +111,7 @@ void CPlayOnAllBoards::OpenExtra(const HidDeviceInfo& device) {
     extra->Open();
     if (!extra->present) {
         link_.Log(QStringLiteral("Board %1 is left out: it could not be opened.")
-                      .arg(QString::fromStdString(BoardLabel(device))));
+                      .arg(QString::fromStdString(BoardName(device, present_))));
         Release(++nextId_, std::move(extra));
         return;
     }
@@ -159,12 +160,12 @@ void CPlayOnAllBoards::BeginPlaying() {
     std::vector<InStepBoard> boards;
     QStringList names;
     if (BoardInUseJoins()) {
-        const std::string label = BoardLabel(*link_.DeviceInUse());
+        const std::string label = BoardName(*link_.DeviceInUse(), present_);
         boards.push_back({label, &link_, frameTexts});
         names << QString::fromStdString(label);
     }
     for (auto extra = extras_.begin(); extra != extras_.end();) {
-        const std::string label = BoardLabel(extra->device);
+        const std::string label = BoardName(extra->device, present_);
         if (extra->arrangement && ChipTypeFromArrangement(*extra->arrangement) == chipType_) {
             boards.push_back({label, extra->link.get(), frameTexts});
             names << QString::fromStdString(label);

@@ -90,6 +90,8 @@ private:
     Phase phase_ = Phase::Idle;
     int chipType_ = 0;
     int nextId_ = 0;
+    // The boards present at the start, among which each board is named in the log.
+    std::vector<HidDeviceInfo> present_;
     std::vector<ExtraBoard> extras_;
     // The links being shut down, by id, apart from the boards that play, so that a new start
     // never waits for an old link.

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "board_names.h"
 #include "chusb_utils.h"
 #include "user_prompts.h"
 
@@ -22,8 +23,9 @@ std::optional<int> RefuseAmbiguousChoice(CHUSBUtils& link, std::ostream& err) {
     const std::string& choice = link.BoardChoice();
     if (choice.empty())
         return std::nullopt;
+    const std::vector<HidDeviceInfo> present = link.MatchingDevices();
     std::vector<HidDeviceInfo> named;
-    for (const HidDeviceInfo& device : link.MatchingDevices()) {
+    for (const HidDeviceInfo& device : present) {
         if (IsChosenDevice(device, choice))
             named.push_back(device);
     }
@@ -32,18 +34,19 @@ std::optional<int> RefuseAmbiguousChoice(CHUSBUtils& link, std::ostream& err) {
     err << "qmx40xx: more than one board matches '" << choice
         << "'; choose one with --board PATH:\n";
     for (const HidDeviceInfo& device : named)
-        err << "  " << device.path << " (" << BoardLabel(device) << ")\n";
+        err << "  " << device.path << " (" << BoardName(device, present) << ")\n";
     return 2;
 }
 
 bool ClaimSingleInstance(CHUSBUtils& link) {
     std::vector<HeldBoard> held;
     bool usable = false;
-    for (const HidDeviceInfo& device : link.MatchingDevices()) {
+    const std::vector<HidDeviceInfo> present = link.MatchingDevices();
+    for (const HidDeviceInfo& device : present) {
         if (!link.BoardChoice().empty() && !IsChosenDevice(device, link.BoardChoice()))
             continue;
         if (const auto holder = link.HolderOf(device))
-            held.push_back({BoardLabel(device), *holder});
+            held.push_back({BoardName(device, present), *holder});
         else if (link.Reachable(device))
             usable = true;  // a socket file left by a killed board is no board to use
     }

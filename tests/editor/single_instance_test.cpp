@@ -15,9 +15,12 @@
 #include <functional>
 #include <sstream>
 
+#include "board_menu.h"
+#include "board_title.h"
 #include "chusb_utils.h"
 #include "device_identity.h"
 #include "fake_hid_backend.h"
+#include "plain_text_log_target.h"
 #include "scripted_user_prompts.h"
 #include "single_instance.h"
 
@@ -131,6 +134,61 @@ TEST_F(BoardLocks, TwoCopiesTakeTwoBoardsAndNeverTheSameOne) {
     EXPECT_FALSE(aimed->HolderOf({kRight, 0x0483, 0x5750, 0x0200}).has_value());
     aimed->Open();
     EXPECT_EQ(InUse(*aimed), kRight);
+}
+
+// A board has one name: the refusal at start and the log line of a board another program holds
+// say what the window title says and what the board's Board menu entry begins with.
+TEST_F(BoardLocks, ABoardHasOneNameInTheLockLinesTheTitleAndTheMenu) {
+    auto device = [](std::string path, std::string serial, std::string product) {
+        return HidDeviceInfo{std::move(path),   0x0483, 0x5750, 0x0200, std::move(serial),
+                             std::move(product)};
+    };
+    const HidDeviceInfo evb1 = device("/dev/hidraw-1", "QX-0001", "QMX EVB");
+    const struct {
+        const char* what;
+        std::vector<HidDeviceInfo> present;  // the first is held by another copy
+        std::string name;
+    } cases[] = {
+        {"a virtual board",
+         {device("virtual:/run/b/0483-5750-0200-alpha@SN-A.sock", "SN-A", "alpha")},
+         "alpha"},
+        {"a USB board with product and serial", {evb1}, "QMX EVB"},
+        {"a USB board with a serial only", {device("/dev/hidraw-2", "QX-0002", "")}, "QX-0002"},
+        {"a USB board with neither", {device("/dev/hidraw-3", "", "")}, "/dev/hidraw-3"},
+        {"two USB boards of one product",
+         {evb1, device("/dev/hidraw-4", "QX-0004", "QMX EVB")},
+         "QMX EVB \xC2\xB7 QX-0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HidDeviceInfo& held = c.present.front();
+        fake = std::make_shared<FakeHidBackend>();
+        for (const HidDeviceInfo& board : c.present)
+            fake->AddDevice(board);
+        auto holder = MakeLink(held.path);
+        holder->Open();
+        ASSERT_EQ(InUse(*holder), held.path);
+
+        const QString line = QStringLiteral("The board %1 is in use by %2 (process %3).")
+                                 .arg(QString::fromStdString(c.name))
+                                 .arg(QCoreApplication::applicationName())
+                                 .arg(QCoreApplication::applicationPid());
+        ScriptedUserPrompts prompts;
+        ScopedPrompts scoped(prompts);
+        auto aimed = MakeLink(held.path);
+        auto log = std::make_shared<PlainTextLogTarget>();
+        aimed->SetLogTarget(log);
+        EXPECT_FALSE(ClaimSingleInstance(*aimed));
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_TRUE(prompts.Messages()[0].text.contains(line))
+            << prompts.Messages()[0].text.toStdString();
+        aimed->Open();
+        EXPECT_TRUE(log->Text().contains(line)) << log->Text().toStdString();
+
+        EXPECT_EQ(BoardTitleName("", held, c.present), c.name);
+        EXPECT_TRUE(CBoardMenu::EntryText(held).startsWith(QString::fromStdString(c.name)))
+            << CBoardMenu::EntryText(held).toStdString();
+    }
 }
 
 // A FIFO at a board's lock path (planted, or left by anything) neither blocks the start nor the

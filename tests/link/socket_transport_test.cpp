@@ -14,6 +14,7 @@
 #include "command_protocol.h"
 #include "fake_hid_backend.h"
 #include "hid_transport.h"
+#include "interrupting_signal.h"
 
 namespace qmx {
 namespace {
@@ -142,6 +143,48 @@ TEST_F(SocketTransportTest, ExchangesWholeReportsAndSeesTheBoardEnd) {
     EXPECT_EQ(reader->Read(in, 1s), -1);
     EXPECT_EQ(writer->Write(out, 1s), -1);
     EXPECT_EQ(writer->LastError(), EPIPE);
+}
+
+// A signal that interrupts a wait is no failure (the link would drop the board as gone): a read
+// waits on for the report that comes after it, and a write waiting for room in a full connection
+// writes once the board reads again.
+TEST_F(SocketTransportTest, ASignalDuringAWaitIsNoFailure) {
+    const std::string socketPath = SocketPath("0483-5750-0200-s.sock");
+    Listener listener(socketPath);
+    auto backend = MakeVirtualBoardBackend(Folder());
+    int error = 0;
+    auto reader = backend->Open("virtual:" + socketPath, HidOpenMode::Read, &error);
+    auto writer = backend->Open("virtual:" + socketPath, HidOpenMode::Write, &error);
+    ASSERT_TRUE(reader && writer);
+    const int readSide = listener.Accept();
+    const int writeSide = listener.Accept();
+    test::InterruptingSignal signal;
+
+    Report answer{};
+    answer[1] = 0x01;
+    Report in{};
+    EXPECT_EQ(signal.InterruptWhileWaiting(
+                  [&] { return reader->Read(in, 5s); },
+                  [&] { ::send(readSide, answer.data(), answer.size(), MSG_NOSIGNAL); }),
+              65)
+        << "error " << reader->LastError();
+    EXPECT_EQ(in, answer);
+
+    // The board stops reading: reports pile up until the next one has to wait for room.
+    const Report out = FrameOutputReport(HexTextToBytes("01 01"));
+    for (int i = 0; i < 100000 && writer->Write(out, 0ms) == 65; ++i) {
+    }
+    ASSERT_EQ(writer->LastError(), ETIMEDOUT);
+    auto readAll = [&] {
+        std::uint8_t got[128];
+        while (::recv(writeSide, got, sizeof got, MSG_DONTWAIT) > 0) {
+        }
+    };
+    EXPECT_EQ(signal.InterruptWhileWaiting([&] { return writer->Write(out, 5s); }, readAll), 65)
+        << "error " << writer->LastError();
+    EXPECT_GE(test::InterruptingSignal::Count(), 2);
+    ::close(readSide);
+    ::close(writeSide);
 }
 
 TEST_F(SocketTransportTest, OpeningAMissingBoardFails) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <future>
 
+#include "../link/interrupting_signal.h"
 #include "../model/as_normal_user.h"
 #include "command_protocol.h"
 #include "device_identity.h"
@@ -113,6 +114,21 @@ TEST_F(HidapiHandles, UnplugEndsAWaitingReadAndFailsLaterWrites) {
     EXPECT_NE(reader->LastError(), 0);
     EXPECT_EQ(writer->Write(ConnectProbe(), 1000ms), -1);
     EXPECT_NE(writer->LastError(), 0);
+}
+
+// A signal that interrupts a waiting read is no failure (the link would drop the board as gone):
+// the read waits on and takes the report that comes after it, and a read that gets nothing ends
+// with nothing at its time limit.
+TEST_F(HidapiHandles, ASignalDuringAReadIsNoFailure) {
+    InterruptingSignal signal;
+    Report got{};
+    const int n = signal.InterruptWhileWaiting([&] { return reader->Read(got, 5000ms); },
+                                               [&] { boards.SendInput(board, ConnectAnswer(3)); });
+    EXPECT_GE(InterruptingSignal::Count(), 1);
+    ASSERT_EQ(n, static_cast<int>(REPORT_LENGTH)) << "error " << reader->LastError();
+    EXPECT_EQ(ParseConnectReply(got), 3);
+    EXPECT_EQ(signal.InterruptWhileWaiting([&] { return reader->Read(got, 300ms); }, [] {}), 0)
+        << "error " << reader->LastError();
 }
 
 // A node the user may not open: EACCES, which the link turns into the udev rule hint.

@@ -9,6 +9,7 @@
 
 #include "abm_encoding.h"
 #include "board_lock.h"
+#include "board_names.h"
 #include "board_paths.h"
 #include "board_probe.h"
 #include "board_session.h"
@@ -235,12 +236,13 @@ int RunList(std::vector<std::string> args) {
 
 // The board's lock, held for the run, so that the tool does not take the board meanwhile. A
 // board another program holds, or whose lock cannot be made (an unsafe lock folder, a lock path
-// that is not a regular file), is refused (status 1) unless force; forced, lock stays empty.
-bool LockBoard(const qmx::HidDeviceInfo& board, bool force, std::unique_ptr<qmx::BoardLock>& lock,
-               int& status) {
+// that is not a regular file), is refused (status 1) unless force; forced, lock stays empty. The
+// refusal names the board among present.
+bool LockBoard(const qmx::HidDeviceInfo& board, const std::vector<qmx::HidDeviceInfo>& present,
+               bool force, std::unique_ptr<qmx::BoardLock>& lock, int& status) {
     lock = std::make_unique<qmx::BoardLock>(board);
     if (const qmx::LockResult result = lock->TryAcquire(); result != qmx::LockResult::Taken) {
-        const std::string label = qmx::BoardLabel(board);
+        const std::string label = qmx::BoardName(board, present);
         std::cerr << "qmxctl: "
                   << (result == qmx::LockResult::Held
                           ? qmx::HeldBoardText(label, lock->Holder()).toStdString()
@@ -261,8 +263,9 @@ bool LockBoard(const qmx::HidDeviceInfo& board, bool force, std::unique_ptr<qmx:
 // a usage error that lists them, so a script written for one board never drives a guessed one;
 // a choice that names several boards is refused the same way. False with status set on refusal.
 bool ChooseBoard(BoardSession& session, const BoardArgs& parsed, int& status) {
+    const auto present = PresentBoards(*qmx::MakeSystemBackend(), false);
     std::vector<qmx::HidDeviceInfo> candidates;
-    for (const qmx::HidDeviceInfo& device : PresentBoards(*qmx::MakeSystemBackend(), false)) {
+    for (const qmx::HidDeviceInfo& device : present) {
         if (parsed.board.empty() || qmx::IsChosenDevice(device, parsed.board))
             candidates.push_back(device);
     }
@@ -282,7 +285,7 @@ bool ChooseBoard(BoardSession& session, const BoardArgs& parsed, int& status) {
     }
     const qmx::HidDeviceInfo& board = candidates.front();
     std::unique_ptr<qmx::BoardLock> lock;
-    if (!LockBoard(board, parsed.force, lock, status))
+    if (!LockBoard(board, present, parsed.force, lock, status))
         return false;
     session.HoldLock(std::move(lock));
     session.Link().SetBoardChoice(board.path);
@@ -326,7 +329,8 @@ std::vector<std::string> FrameTexts(qmx::CFrameStore& store, int chipType, int f
 // The chip whose frames go to the session's board (see ChipForBoard); -1 with status set.
 int SessionChip(BoardSession& session, const BoardArgs& parsed, int& status) {
     const auto& device = session.Link().DeviceInUse();
-    const std::string label = device ? qmx::BoardLabel(*device) : parsed.board;
+    const std::string label =
+        device ? qmx::BoardName(*device, session.Link().MatchingDevices()) : parsed.board;
     return ChipForBoard(parsed.chipType, session.ArrangementCode(), parsed.force, label, status);
 }
 
@@ -390,8 +394,9 @@ std::optional<std::vector<InStepTarget>> InStepTargets(const BoardArgs& parsed, 
             status = Usage("the board '" + name + "' is named twice");
             return std::nullopt;
         }
-        InStepTarget target{matches.front(), nullptr, file};
-        if (!LockBoard(target.device, parsed.force, target.lock, status))
+        InStepTarget target{matches.front(), nullptr, file,
+                            qmx::BoardName(matches.front(), present)};
+        if (!LockBoard(target.device, present, parsed.force, target.lock, status))
             return std::nullopt;
         targets.push_back(std::move(target));
     }
@@ -399,13 +404,14 @@ std::optional<std::vector<InStepTarget>> InStepTargets(const BoardArgs& parsed, 
         if (!parsed.all || chosen(device))
             continue;
         if (shared.empty()) {
-            status = Usage("play --all needs a FILE for the board " + qmx::BoardLabel(device));
+            status =
+                Usage("play --all needs a FILE for the board " + qmx::BoardName(device, present));
             return std::nullopt;
         }
-        InStepTarget target{device, nullptr, shared};
+        InStepTarget target{device, nullptr, shared, qmx::BoardName(device, present)};
         int refused = kExitOk;
-        if (!LockBoard(target.device, parsed.force, target.lock, refused)) {
-            std::cerr << "qmxctl: the board " << qmx::BoardLabel(device) << " is left out.\n";
+        if (!LockBoard(target.device, present, parsed.force, target.lock, refused)) {
+            std::cerr << "qmxctl: the board " << target.name << " is left out.\n";
             continue;
         }
         targets.push_back(std::move(target));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "board_lock.h"
+#include "board_names.h"
 #include "board_paths.h"
 #include "board_probe.h"
 #include "board_session.h"
@@ -69,17 +70,19 @@ std::string OpenText(qmx::IHidBackend& backend, const std::string& path) {
 }
 
 // Probes one board with the connect command; the answer's arrangement code names the chip.
+// A board another program holds is named among boards, the boards probed.
 std::string ProbeText(BoardSession& session, const qmx::HidDeviceInfo& board,
+                      const std::vector<qmx::HidDeviceInfo>& boards,
                       std::chrono::milliseconds limit, bool& answered) {
     qmx::BoardLock lock(board);
     switch (lock.TryAcquire()) {
         case qmx::LockResult::Taken:
             break;
         case qmx::LockResult::Held:
-            return qmx::HeldBoardText(qmx::BoardLabel(board), lock.Holder()).toStdString() +
+            return qmx::HeldBoardText(qmx::BoardName(board, boards), lock.Holder()).toStdString() +
                    " Not probed.";
         case qmx::LockResult::Failed:
-            return qmx::LockFailedText(qmx::BoardLabel(board), lock.Reason()).toStdString() +
+            return qmx::LockFailedText(qmx::BoardName(board, boards), lock.Reason()).toStdString() +
                    " Not probed.";
     }
     std::optional<int> arrangement;
@@ -172,7 +175,7 @@ int RunDoctor(const std::vector<std::string>& args) {
         BoardSession session(false);
         for (const qmx::HidDeviceInfo& board : boards) {
             bool answered = false;
-            const std::string text = ProbeText(session, board, limit, answered);
+            const std::string text = ProbeText(session, board, boards, limit, answered);
             std::printf("  %s: %s\n", board.path.c_str(), text.c_str());
             std::fflush(stdout);
             answers += answered ? 1 : 0;

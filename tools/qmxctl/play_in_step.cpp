@@ -94,7 +94,7 @@ int PlayInStep(InStepPlan plan) {
     QObject notify;
     std::vector<PlayingBoard> boards;
     for (const InStepTarget& target : plan.targets)
-        boards.push_back({qmx::BoardLabel(target.device), OpenLink(target, plan.trace, &notify)});
+        boards.push_back({target.name, OpenLink(target, plan.trace, &notify)});
     ConnectAll(boards, plan.answerLimit);
 
     // Every board's chip first: a contradiction refuses the whole playback before any frame.

@@ -17,6 +17,7 @@ struct InStepTarget {
     qmx::HidDeviceInfo device;
     std::unique_ptr<qmx::BoardLock> lock;  // held for the run; nullptr when forced or none
     std::string file;                      // the pattern file this board plays
+    std::string name;                      // how the lines name it (among the boards present)
 };
 
 struct InStepPlan {

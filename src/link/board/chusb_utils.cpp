@@ -132,7 +132,7 @@ void CHUSBUtils::Open() {
         devicePath_ = device.path;
         const bool same = device.path == inUse;
         std::unique_ptr<BoardLock> lock;
-        if (!(same && HoldsLockOf(device)) && !LockBoard(device, lock))
+        if (!(same && HoldsLockOf(device)) && !LockBoard(device, devices, lock))
             continue;
         if (TakeBoard(device, same, std::move(lock), devices))
             return;
@@ -148,7 +148,8 @@ bool CHUSBUtils::HoldsLockOf(const HidDeviceInfo& device) const {
     return current_ && current_->LockKey() == DeviceLockKey(device);
 }
 
-bool CHUSBUtils::LockBoard(const HidDeviceInfo& device, std::unique_ptr<BoardLock>& lock) {
+bool CHUSBUtils::LockBoard(const HidDeviceInfo& device, const std::vector<HidDeviceInfo>& present,
+                           std::unique_ptr<BoardLock>& lock) {
     if (lockFolder_.isEmpty())
         return true;
     lock = std::make_unique<BoardLock>(device, lockFolder_);
@@ -157,12 +158,12 @@ bool CHUSBUtils::LockBoard(const HidDeviceInfo& device, std::unique_ptr<BoardLoc
             lockFailuresLogged_.erase(device.path);
             return true;
         case LockResult::Held:
-            Log(HeldBoardText(BoardLabel(device), lock->Holder()));
+            Log(HeldBoardText(BoardName(device, present), lock->Holder()));
             return false;
         case LockResult::Failed:
             // Not driven unguarded; said once, not at every search.
             if (lockFailuresLogged_.insert(device.path).second)
-                Log(LockFailedText(BoardLabel(device), lock->Reason()));
+                Log(LockFailedText(BoardName(device, present), lock->Reason()));
             return false;
     }
     return false;

@@ -251,8 +251,10 @@ private:
     void EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices, const std::string& inUse);
     // The lock held for the board in use is the lock of device (or locks are off).
     bool HoldsLockOf(const HidDeviceInfo& device) const;
-    // Takes the board's lock; false (and a line in the log) when the board may not be used.
-    bool LockBoard(const HidDeviceInfo& device, std::unique_ptr<BoardLock>& lock);
+    // Takes the board's lock; false (and a line in the log naming the board among present) when
+    // the board may not be used.
+    bool LockBoard(const HidDeviceInfo& device, const std::vector<HidDeviceInfo>& present,
+                   std::unique_ptr<BoardLock>& lock);
     void OnKeepAliveTick();
     // Stops the threads and closes the device; any thread.
     void StopThreadsAndClose();

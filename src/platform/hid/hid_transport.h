@@ -33,14 +33,6 @@ inline bool IsChosenDevice(const HidDeviceInfo& device, const std::string& choic
     return device.path.starts_with("virtual:") && device.product == choice;
 }
 
-// How the board is named to the user: a virtual board's name, else the serial number, else the
-// path.
-inline std::string BoardLabel(const HidDeviceInfo& device) {
-    if (device.path.starts_with("virtual:") && !device.product.empty())
-        return device.product;
-    return device.serial.empty() ? device.path : device.serial;
-}
-
 // An open device. A handle is used by one thread at a time and closed by destroying it; it is
 // never destroyed while another thread is inside Read or Write.
 class IHidHandle {

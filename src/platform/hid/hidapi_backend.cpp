@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -72,6 +73,9 @@ private:
     locale_t previous_ = nullptr;
 };
 
+// hidapi reports a failure by returning -1 and leaves errno as the failing system call set it.
+// Each call below clears errno first and takes it right after the call, before anything else
+// can change it.
 class HidapiHandle final : public IHidHandle {
 public:
     explicit HidapiHandle(hid_device* device) : device_(device) {}
@@ -80,33 +84,73 @@ public:
     int Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
         if (buffer.size() < 2)
             return 0;
-        // hidraw delivers reports of devices without numbered reports without the report id;
-        // read after a leading 0x00 so that byte 0 is the report id as on the wire.
-        const int n = hid_read_timeout(device_, buffer.data() + 1, buffer.size() - 1,
-                                       static_cast<int>(timeout.count()));
-        if (n < 0) {
-            error_ = errno != 0 ? errno : EIO;
-            return -1;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::chrono::milliseconds left = timeout;
+        for (;;) {
+            // hidraw delivers reports of devices without numbered reports without the report
+            // id; read after a leading 0x00 so that byte 0 is the report id as on the wire.
+            errno = 0;
+            const int n = hid_read_timeout(device_, buffer.data() + 1, buffer.size() - 1,
+                                           static_cast<int>(left.count()));
+            const int error = errno;
+            if (n > 0) {
+                buffer[0] = 0x00;
+                return n + 1;
+            }
+            if (n == 0)
+                return 0;
+            // A signal that interrupted the wait says nothing about the device: wait out the
+            // rest of the time. Anything else is the device failing.
+            if (error != EINTR)
+                return Fail(error != 0 ? error : kHungUp);
+            left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                std::chrono::steady_clock::now());
+            if (left <= std::chrono::milliseconds::zero())
+                return 0;
         }
-        if (n == 0)
-            return 0;
-        buffer[0] = 0x00;
-        return n + 1;
     }
 
-    int Write(std::span<const std::uint8_t> report, std::chrono::milliseconds) override {
-        const int n = hid_write(device_, report.data(), report.size());
-        if (n < 0)
-            error_ = errno != 0 ? errno : EIO;
-        return n;
+    // A hidraw write is bounded by the kernel's own time-out; timeout only bounds how long a
+    // write interrupted by signals is tried again.
+    int Write(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) override {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            errno = 0;
+            const int n = hid_write(device_, report.data(), report.size());
+            const int error = errno;
+            if (n >= 0)
+                return n;
+            // hidraw takes a report whole or not at all: an interrupted write sent nothing.
+            if (error != EINTR || std::chrono::steady_clock::now() >= deadline)
+                return Fail(error != 0 ? error : EIO);
+        }
     }
 
     int LastError() const override { return error_; }
 
 private:
+    // hidapi's read fails without an errno of its own when poll reports the node hung up or in
+    // error: the device has gone.
+    static constexpr int kHungUp = ENODEV;
+
+    int Fail(int error) {
+        error_ = error;
+        return -1;
+    }
+
     hid_device* device_;
     int error_ = 0;
 };
+
+// Why the node at path cannot be opened, for a failure hidapi left no errno for (it failed before
+// or after its own open of the node): what the node says when asked, else EIO.
+int NodeError(const std::string& path) {
+    if (::access(path.c_str(), R_OK | W_OK) != 0) {
+        const int error = errno;
+        return error != 0 ? error : EIO;
+    }
+    return EIO;
+}
 
 class HidapiBackend final : public IHidBackend {
 public:
@@ -135,11 +179,9 @@ public:
         }
         errno = 0;
         hid_device* device = hid_open_path(path.c_str());
+        const int openError = errno;
         if (device == nullptr) {
-            // hidapi does not keep errno reliably; ask the node itself why it cannot be opened.
-            *error = ::access(path.c_str(), R_OK | W_OK) != 0 ? errno : EIO;
-            if (*error == 0)
-                *error = EIO;
+            *error = openError != 0 ? openError : NodeError(path);
             return nullptr;
         }
         return std::make_unique<HidapiHandle>(device);

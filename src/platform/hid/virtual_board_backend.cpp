@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -26,6 +27,22 @@ namespace {
 // Every message on a board connection is one report: the report id and 64 bytes.
 constexpr std::size_t kReportLength = 65;
 
+// poll on one descriptor for at most timeout in all: a signal that interrupts the wait only
+// shortens it, it is not an answer. Returns what poll returns; errno holds its error on -1.
+int PollFor(pollfd& p, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::chrono::milliseconds left = timeout;
+    for (;;) {
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready >= 0 || errno != EINTR)
+            return ready;
+        left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                            std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            return 0;
+    }
+}
+
 class SocketHandle final : public IHidHandle {
 public:
     SocketHandle(int fd, std::string socketPath, std::optional<SocketFileId> file)
@@ -34,17 +51,17 @@ public:
 
     int Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
         pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
+        const int ready = PollFor(p, timeout);
         if (ready < 0)
-            return errno == EINTR ? 0 : Fail(errno);
+            return Fail(errno);
         if (ready == 0)
             return 0;
         // MSG_TRUNC: the size of the whole message, however much of it the buffer took.
         const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                return 0;
             const int error = errno;
+            if (error == EAGAIN || error == EINTR)
+                return 0;
             if (error == ECONNRESET)
                 BoardEnded();
             return Fail(error);
@@ -63,14 +80,16 @@ public:
     int Write(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) override {
         // A slow board takes one report at a time: wait for room, but not beyond the limit.
         pollfd p{fd_, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
+        const int ready = PollFor(p, timeout);
         if (ready < 0)
             return Fail(errno);
         if (ready == 0)
             return Fail(ETIMEDOUT);
         const ssize_t n = ::send(fd_, report.data(), report.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0)
-            return Fail(errno == EAGAIN ? ETIMEDOUT : errno);
+        if (n < 0) {
+            const int error = errno;
+            return Fail(error == EAGAIN ? ETIMEDOUT : error);
+        }
         return static_cast<int>(n);
     }
 
