@@ -184,7 +184,7 @@ TEST_F(RecoveryFaults, StateFoldersThatFailTheCheckAreNotUsedAndFailedWritesAreN
         const QString folderText = QString::fromStdString(folder.string());
         if (!c.taken) {
             EXPECT_FALSE(Recovery().Ready());
-            ASSERT_TRUE(QTest::qWaitFor(
+            EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
                     return LogText().contains(
                         QStringLiteral("Unsaved frames cannot be kept for recovery in %1: ")
@@ -199,7 +199,10 @@ TEST_F(RecoveryFaults, StateFoldersThatFailTheCheckAreNotUsedAndFailedWritesAreN
             EXPECT_TRUE(fs::is_empty(fs::canonical(folder)));
             continue;
         }
-        ASSERT_TRUE(Recovery().Ready());
+        if (!Recovery().Ready()) {
+            ADD_FAILURE() << "the folder was not taken";
+            continue;
+        }
         ASSERT_EQ(c.plant(*this, folder), "");
         const QString failed =
             QStringLiteral("Unsaved frames could not be kept for recovery in %1: ")
