@@ -1,11 +1,13 @@
 #include "document_state.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
 
 #include "chip_table.h"
 #include "frame_store.h"
+#include "shown_file_name.h"
 
 namespace qmx {
 
@@ -54,12 +56,31 @@ void CDocumentState::MarkSaved(const QString& path, int chipType) {
     Recheck();
 }
 
-void CDocumentState::MarkRestored(int chipType) {
+void CDocumentState::MarkRestored(int chipType, int changedFrames) {
     Record& record = records_[static_cast<std::size_t>(RecordIndex(chipType))];
     record.path.clear();
     record.saved = TableCopy(chipType);
     record.restored = true;
+    record.restoredChanged = std::max(0, changedFrames);
     Recheck();
+}
+
+int CDocumentState::ChangedFrames(int chipType) const {
+    const Record& record = records_[static_cast<std::size_t>(RecordIndex(chipType))];
+    const auto table = FrameStore().Table(chipType);
+    const auto perFrame = static_cast<std::size_t>(CFrameStore::Shape(chipType).valuesPerFrame);
+    if (perFrame == 0 || record.saved.size() != table.size())
+        return 0;
+    int changed = 0;
+    for (std::size_t start = 0; start + perFrame <= table.size(); start += perFrame) {
+        if (!std::equal(table.begin() + static_cast<std::ptrdiff_t>(start),
+                        table.begin() + static_cast<std::ptrdiff_t>(start + perFrame),
+                        record.saved.begin() + static_cast<std::ptrdiff_t>(start)))
+            ++changed;
+    }
+    if (record.restored)
+        changed += record.restoredChanged;
+    return std::min(changed, FRAME_COUNT);
 }
 
 void CDocumentState::KeepUnmodified() {
@@ -89,13 +110,22 @@ QString CDocumentState::FilePath() const {
 
 QString CDocumentState::DisplayName() const {
     const QString path = FilePath();
-    return path.isEmpty() ? QString::fromLatin1(kUntitled) : QFileInfo(path).fileName();
+    return path.isEmpty() ? QString::fromLatin1(kUntitled)
+                          : ShownFileName(QFileInfo(path).fileName());
 }
 
 void CDocumentState::SetRecentStore(std::unique_ptr<QSettings> settings) {
     settings_ = std::move(settings);
-    if (settings_ != nullptr)
-        recent_ = settings_->value(QLatin1String(kRecentKey)).toStringList().mid(0, kRecentLimit);
+    storeFailed_ = false;
+    recent_.clear();
+    if (settings_ != nullptr) {
+        // A damaged or hand-edited file may hold anything: only files that are there stay.
+        for (const QString& path : settings_->value(QLatin1String(kRecentKey)).toStringList()) {
+            if (recent_.size() < kRecentLimit && QDir::isAbsolutePath(path) &&
+                QFileInfo(path).isFile() && !recent_.contains(path))
+                recent_ << path;
+        }
+    }
     emit RecentFilesChanged();
 }
 
@@ -117,6 +147,10 @@ void CDocumentState::StoreRecent() {
     if (settings_ != nullptr) {
         settings_->setValue(QLatin1String(kRecentKey), recent_);
         settings_->sync();
+        if (settings_->status() == QSettings::AccessError && !storeFailed_) {
+            storeFailed_ = true;
+            emit RecentStoreNotWritten(settings_->fileName());
+        }
     }
     emit RecentFilesChanged();
 }

@@ -36,8 +36,8 @@ public:
     // The frames of chipType as they are now are those of `path` (just saved or loaded).
     void MarkSaved(const QString& path, int chipType);
     // The frames of chipType came from elsewhere than a file (restored after a crash): untitled
-    // and changed.
-    void MarkRestored(int chipType);
+    // and changed; changedFrames (-1: not known) is how many differed from their file then.
+    void MarkRestored(int chipType, int changedFrames = -1);
     // The current chip type's frames as they are now count as unchanged, its file kept (a change
     // the tool made on its own, not the user's work).
     void KeepUnmodified();
@@ -46,12 +46,16 @@ public:
     void Recheck();
 
     bool IsModified() const { return modified_; }
+    // How many frames of chipType differ from those last saved or loaded (a restored table
+    // counts the frames it had changed as well).
+    int ChangedFrames(int chipType) const;
     // The current chip type's file, empty while untitled.
     QString FilePath() const;
-    // The file's name without its folder, or "Untitled".
+    // The file's name without its folder, or "Untitled"; control characters shown escaped.
     QString DisplayName() const;
 
-    // Most recent first. Persistent once a settings store is given.
+    // Most recent first. Persistent once a settings store is given. Entries of the store that
+    // are not absolute paths of existing files are dropped as they are read.
     QStringList RecentFiles() const { return recent_; }
     void SetRecentStore(std::unique_ptr<QSettings> settings);
     void AddRecent(const QString& path);
@@ -61,12 +65,15 @@ signals:
     // The file or the modified mark changed.
     void Changed();
     void RecentFilesChanged();
+    // The settings file could not be written (said once per store): file is its path.
+    void RecentStoreNotWritten(const QString& file);
 
 private:
     struct Record {
         QString path;
         std::vector<std::uint8_t> saved;
-        bool restored = false;  // changed although equal to `saved` (no file holds these frames)
+        bool restored = false;    // changed although equal to `saved` (no file holds these frames)
+        int restoredChanged = 0;  // frames the restored table had changed
     };
     Record& Current();
     const Record& Current() const;
@@ -77,6 +84,7 @@ private:
     QString shownPath_;
     QStringList recent_;
     std::unique_ptr<QSettings> settings_;
+    bool storeFailed_ = false;
 };
 
 }  // namespace qmx

@@ -29,6 +29,7 @@
 #include "image_import.h"
 #include "job_runner.h"
 #include "main_form.h"
+#include "shown_file_name.h"
 #include "user_prompts.h"
 
 namespace qmx {
@@ -271,8 +272,9 @@ void CEditMenu::ExportCHeader() {
             }
             if (const std::string note = InPlaceNote(target, saved->inPlace); !note.empty())
                 window_->LogLine(QString::fromStdString(note));
-            window_->LogLine(
-                QStringLiteral("Exported %1 frames as a C header to %2").arg(count).arg(path));
+            window_->LogLine(QStringLiteral("Exported %1 frames as a C header to %2")
+                                 .arg(count)
+                                 .arg(ShownFileName(path)));
         });
 }
 
@@ -305,8 +307,9 @@ void CEditMenu::ExportPictures() {
             if (!error->isEmpty())
                 Warn(*error, QStringLiteral("Export pictures"));
             else if (!cancelled)
-                window_->LogLine(
-                    QStringLiteral("Exported %1 frames as pictures to %2").arg(count).arg(path));
+                window_->LogLine(QStringLiteral("Exported %1 frames as pictures to %2")
+                                     .arg(count)
+                                     .arg(ShownFileName(path)));
         });
 }
 
@@ -350,7 +353,7 @@ void CEditMenu::ExportGif() {
                 QStringLiteral("Exported %1 frames (%2) as an animated GIF to %3")
                     .arg(std::clamp(options.count, 1, FRAME_COUNT))
                     .arg(options.pingPong ? QStringLiteral("Ping-pong") : QStringLiteral("Loop"))
-                    .arg(path));
+                    .arg(ShownFileName(path)));
         });
 }
 
@@ -403,7 +406,7 @@ void CEditMenu::ApplyImportedPictures(const PictureFrames& pictures, const QStri
     window_->LogLine(
         QStringLiteral("Imported %1 frames from %2 at Frame# %3")
             .arg(std::min(static_cast<int>(pictures.frames.size()), FRAME_COUNT - first))
-            .arg(path)
+            .arg(ShownFileName(path))
             .arg(first + 1));
 }
 

@@ -1,6 +1,7 @@
 #include "file_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -13,14 +14,18 @@
 #include <filesystem>
 
 #include "brightness_form.h"
+#include "chip_model_text.h"
 #include "chip_table.h"
 #include "edit_menu.h"
 #include "frame_store.h"
 #include "frame_undo.h"
 #include "job_runner.h"
+#include "left_over_recovery.h"
 #include "main_form.h"
 #include "pattern_file.h"
+#include "recovery_dialog.h"
 #include "recovery_file.h"
+#include "shown_file_name.h"
 #include "user_prompts.h"
 
 namespace qmx {
@@ -76,6 +81,11 @@ CFileMenu::CFileMenu(CMainForm* window) : QObject(window), window_(window) {
     recoveryTimer_->setInterval(kRecoveryDelay);
     connect(recoveryTimer_, &QTimer::timeout, this, &CFileMenu::WriteRecovery);
     connect(&document_, &CDocumentState::RecentFilesChanged, this, &CFileMenu::UpdateRecentMenu);
+    connect(&document_, &CDocumentState::RecentStoreNotWritten, this, [this](const QString& file) {
+        window_->LogLine(QStringLiteral("The list of recent files cannot be kept: %1 cannot be "
+                                        "written")
+                             .arg(ShownFileName(file)));
+    });
     UpdateRecentMenu();
 }
 
@@ -91,7 +101,7 @@ void CFileMenu::OnChipChanged() {
 
 void CFileMenu::OnFramesChanged() {
     document_.Recheck();
-    if (recovery_ != nullptr)
+    if (KeepingRecovery())
         recoveryTimer_->start();
 }
 
@@ -118,7 +128,8 @@ bool CFileMenu::SaveTo(const QString& path) {
         window_->LogLine(QString::fromStdString(result.note));
     document_.MarkSaved(path, chipType);
     document_.AddRecent(path);
-    window_->LogLine(QStringLiteral("Saved %1 frames to %2").arg(FRAME_COUNT).arg(path));
+    window_->LogLine(
+        QStringLiteral("Saved %1 frames to %2").arg(FRAME_COUNT).arg(ShownFileName(path)));
     recoveryTimer_->stop();
     if (recovery_ != nullptr)
         recovery_->Remove();
@@ -142,7 +153,8 @@ bool CFileMenu::MayDiscardChanges(const QString& doing) {
 void CFileMenu::Loaded(const QString& path, int chipType, int frames) {
     document_.MarkSaved(path, chipType);
     document_.AddRecent(path);
-    window_->LogLine(QStringLiteral("Loaded %1 frames from %2").arg(frames).arg(path));
+    window_->LogLine(
+        QStringLiteral("Loaded %1 frames from %2").arg(frames).arg(ShownFileName(path)));
     recoveryTimer_->stop();
     if (recovery_ != nullptr)
         recovery_->Remove();
@@ -153,9 +165,9 @@ void CFileMenu::OpenRecent(const QString& path) {
         return;
     if (!QFileInfo::exists(path)) {
         document_.RemoveRecent(path);
-        CurrentPrompts().ShowMessage(QStringLiteral("%1 no longer exists.").arg(path),
-                                     Latin1(kPatternLoadCaption), PromptIcon::Warning,
-                                     PromptButtons::Ok);
+        CurrentPrompts().ShowMessage(
+            QStringLiteral("%1 no longer exists.").arg(ShownFileName(path)),
+            Latin1(kPatternLoadCaption), PromptIcon::Warning, PromptButtons::Ok);
         return;
     }
     window_->LoadDataFrom(path);
@@ -167,7 +179,7 @@ void CFileMenu::UpdateRecentMenu() {
     for (int n = 0; n < files.size(); ++n) {
         const QString& path = files[n];
         QAction* action = recentMenu_->addAction(
-            QStringLiteral("&%1 %2").arg(n + 1).arg(QDir::toNativeSeparators(path)));
+            QStringLiteral("&%1 %2").arg(n + 1).arg(ShownFileName(QDir::toNativeSeparators(path))));
         connect(action, &QAction::triggered, this, [this, path] { OpenRecent(path); });
     }
     recentMenu_->setEnabled(!files.isEmpty());
@@ -175,85 +187,196 @@ void CFileMenu::UpdateRecentMenu() {
 
 // --- Recovery ---------------------------------------------------------------------------------
 
+bool CFileMenu::KeepingRecovery() const {
+    return recovery_ != nullptr && recovery_->Ready();
+}
+
 void CFileMenu::EnableRecovery(const QString& folder, std::chrono::milliseconds delay) {
-    recovery_ = std::make_unique<CRecoveryFile>(folder);
-    if (!recovery_->Ready()) {
-        window_->LogLine(
-            QStringLiteral("Unsaved frames cannot be kept for recovery in %1").arg(folder));
-        recovery_.reset();
-        return;
-    }
+    // Each write reports on the writer thread; what it says is handled here, on this one.
+    recovery_ = std::make_unique<CRecoveryFile>(folder, [this](const std::string& error) {
+        QMetaObject::invokeMethod(
+            this, [this, error = QString::fromStdString(error)] { OnRecoveryWritten(error); },
+            Qt::QueuedConnection);
+    });
     recoveryTimer_->setInterval(delay);
+    if (!recovery_->Ready()) {
+        window_->LogLine(QStringLiteral("Unsaved frames cannot be kept for recovery in %1: %2")
+                             .arg(ShownFileName(folder),
+                                  ShownFileName(QString::fromStdString(recovery_->Problem()))));
+        window_->SetStatusNote(QStringLiteral("Unsaved frames are not kept for recovery"));
+    }
 }
 
 void CFileMenu::WriteRecovery() {
-    if (recovery_ == nullptr)
+    if (!KeepingRecovery())
         return;
     document_.Recheck();
     if (document_.IsModified())
-        recovery_->Write(FrameStore(), CurrentChipType());
+        recovery_->Write(FrameStore(), CurrentChipType(),
+                         document_.ChangedFrames(CurrentChipType()));
     else
         recovery_->Remove();
 }
 
+void CFileMenu::OnRecoveryWritten(const QString& error) {
+    if (!error.isEmpty()) {
+        // Said once in the log for as long as writes keep failing; the status area keeps it.
+        if (!recoveryFailing_) {
+            window_->LogLine(QStringLiteral("Unsaved frames could not be kept for recovery in "
+                                            "%1: %2")
+                                 .arg(ShownFileName(recovery_->Path()), error));
+        }
+        recoveryFailing_ = true;
+        window_->SetStatusNote(
+            QStringLiteral("Unsaved frames are not being kept for recovery: %1").arg(error));
+        return;
+    }
+    if (recoveryFailing_) {
+        recoveryFailing_ = false;
+        window_->LogLine(QStringLiteral("Unsaved frames are kept for recovery again in %1")
+                             .arg(ShownFileName(recovery_->Path())));
+        window_->SetStatusNote(QString());
+    }
+}
+
 void CFileMenu::EndCleanly() {
     recoveryTimer_->stop();
-    if (recovery_ != nullptr) {
+    if (KeepingRecovery()) {
         recovery_->Remove();
         recovery_->Flush();
     }
 }
 
-void CFileMenu::OfferRecovery() {
-    if (recovery_ == nullptr)
-        return;
-    for (LeftRecovery& left : recovery_->FindLeftOver()) {
-        const std::optional<int> chipType = PatternFileChipType(ToPath(left.file));
-        if (!chipType)
-            continue;  // not a pattern file: left alone
-        const PromptAnswer answer = CurrentPrompts().ShowMessage(
-            QStringLiteral("Kovi QMX40XX ended without saving its frames (%1 of %2).\n"
-                           "Restore the unsaved frames?")
-                .arg(Latin1(Chip(*chipType).model),
-                     QLocale().toString(left.written, QLocale::ShortFormat)),
-            QStringLiteral("Recover unsaved frames"), PromptIcon::Question, PromptButtons::YesNo);
-        if (answer != PromptAnswer::Yes) {
-            left.Remove();
-            continue;
-        }
-        if (Restore(left.file, *chipType)) {
-            left.Remove();
-            return;
-        }
-    }
+QString CFileMenu::RecoveryItemText(const LeftRecovery& left) {
+    const QString changed = left.changedFrames < 0 ? QStringLiteral("changed frames not recorded")
+                            : left.changedFrames == 1
+                                ? QStringLiteral("1 frame changed")
+                                : QStringLiteral("%1 frames changed").arg(left.changedFrames);
+    return QStringLiteral("%1 - QMX %2 - %3")
+        .arg(QLocale().toString(left.written, QLocale::ShortFormat), ChipModelText(left.chipType),
+             changed);
 }
 
-bool CFileMenu::Restore(const QString& file, int chipType) {
-    if (chipType != CurrentChipType()) {
+void CFileMenu::OfferRecovery() {
+    if (recovery_ == nullptr || !recovery_->Readable())
+        return;
+    LeftOverScan scan = FindLeftOverRecovery(recovery_->Folder(), recovery_->Path(), kOfferLimit);
+    for (const QString& note : scan.notes)
+        window_->LogLine(note);
+    if (!scan.rest.isEmpty()) {
+        QStringList names;
+        for (const QString& name : scan.rest)
+            names << ShownFileName(name);
+        window_->LogLine(
+            QStringLiteral("%1 more files of unsaved frames in %2 are not offered "
+                           "and are left as they are: %3")
+                .arg(scan.rest.size())
+                .arg(ShownFileName(recovery_->Folder()), names.join(QStringLiteral(", "))));
+    }
+    if (scan.offered.empty())
+        return;
+    QStringList items;
+    for (const LeftRecovery& left : scan.offered)
+        items << RecoveryItemText(left);
+    CRecoveryDialog dialog(items, static_cast<int>(scan.rest.size()), window_);
+    CurrentPrompts().RunModal(dialog);
+    switch (dialog.Chosen()) {
+        case CRecoveryDialog::Choice::Later:
+            window_->LogLine(QStringLiteral("Unsaved frames of %1 earlier runs are kept in %2 "
+                                            "for the next start")
+                                 .arg(scan.offered.size())
+                                 .arg(ShownFileName(recovery_->Folder())));
+            return;
+        case CRecoveryDialog::Choice::Discard:
+            for (LeftRecovery& left : scan.offered) {
+                std::string error;
+                if (!left.Remove(error))
+                    window_->LogLine(
+                        QStringLiteral("Cannot remove %1: %2")
+                            .arg(ShownFileName(left.file), QString::fromStdString(error)));
+            }
+            window_->LogLine(QStringLiteral("Discarded the unsaved frames of %1 earlier runs")
+                                 .arg(scan.offered.size()));
+            return;
+        case CRecoveryDialog::Choice::Restore:
+            break;
+    }
+    const auto row = static_cast<std::size_t>(
+        std::clamp(dialog.Row(), 0, static_cast<int>(scan.offered.size()) - 1));
+    auto chosen = std::make_shared<LeftRecovery>(std::move(scan.offered[row]));
+    scan.offered.clear();  // the others' locks go now: they are offered again next time
+    StartRestore(std::move(chosen));
+}
+
+void CFileMenu::StartRestore(std::shared_ptr<LeftRecovery> left) {
+    const int chipType = left->chipType;
+    if (chipType != CurrentChipType() && !window_->ChipSelector()->isEnabled()) {
         // A board in use decides the chip type; its frames are not replaced by another's.
-        if (!window_->ChipSelector()->isEnabled())
-            return false;
+        RefuseRestore(*left, QStringLiteral("they are for the QMX %1, and the board in use has "
+                                            "the QMX %2")
+                                 .arg(ChipModelText(chipType), ChipModelText(CurrentChipType())));
+        return;
+    }
+    if (window_->Jobs().Busy()) {
+        RefuseRestore(*left, QStringLiteral("another task is still running"));
+        return;
+    }
+    if (chipType != CurrentChipType()) {
         window_->ChipSelector()->setCurrentIndex(chipType);
         window_->OnChipChanged();
     }
-    const PatternRead read = ReadPatternPath(ToPath(file), chipType);
+    // Read beside the window, as Load Data reads, with progress and Cancel for a big file.
+    auto read = std::make_shared<PatternRead>();
+    window_->Jobs().Start(
+        QStringLiteral("Restoring unsaved frames..."),
+        [read, file = ToPath(left->file), chipType](JobProgress& progress) {
+            *read = ReadPatternPath(file, chipType, &progress);
+        },
+        [this, read, left, chipType](bool) { FinishRestore(*read, left, chipType); });
+}
+
+void CFileMenu::FinishRestore(const PatternRead& read, const std::shared_ptr<LeftRecovery>& left,
+                              int chipType) {
+    if (read.result.status == PatternStatus::Cancelled) {
+        window_->LogLine(
+            QStringLiteral("Restoring unsaved frames was cancelled; they are kept in %1")
+                .arg(ShownFileName(left->file)));
+        return;
+    }
     if (!read.result.ok()) {
-        window_->LogLine(QStringLiteral("Cannot restore the frames of %1: %2")
-                             .arg(file, QString::fromStdString(read.result.message)));
-        return false;
+        RefuseRestore(*left, QString::fromStdString(read.result.message));
+        return;
+    }
+    if (chipType != CurrentChipType()) {
+        RefuseRestore(*left, QStringLiteral("they are for the QMX %1, and the QMX %2 is selected")
+                                 .arg(ChipModelText(chipType), ChipModelText(CurrentChipType())));
+        return;
     }
     CFrameHistory& history = window_->EditMenu()->History();
     history.BeginEdit(QStringLiteral("Restore"), 0, FRAME_COUNT, 0);
     ApplyPatternRead(read, FrameStore(), chipType);
     history.EndEdit();
-    document_.MarkRestored(chipType);
+    document_.MarkRestored(chipType, left->changedFrames);
     window_->PwmPage()->RewindFrames();
-    window_->LogLine(QStringLiteral("Restored %1 unsaved frames").arg(FRAME_COUNT));
-    // Kept again at once, in this copy's own file, before the file they came from goes.
+    window_->LogLine(QStringLiteral("Restored %1 unsaved frames from %2")
+                         .arg(FRAME_COUNT)
+                         .arg(ShownFileName(left->file)));
+    // Kept again at once, in this copy's own file; the file they came from goes once they are
+    // written there. Where this copy cannot keep them, that file stays their only copy.
     recoveryTimer_->stop();
-    recovery_->Write(FrameStore(), chipType);
-    recovery_->Flush();
-    return true;
+    if (KeepingRecovery())
+        recovery_->Write(FrameStore(), chipType, document_.ChangedFrames(chipType), left);
+}
+
+void CFileMenu::RefuseRestore(const LeftRecovery& left, const QString& why) {
+    window_->LogLine(QStringLiteral("Cannot restore the unsaved frames of %1: %2; the file is kept")
+                         .arg(ShownFileName(left.file), why));
+    QApplication::restoreOverrideCursor();
+    CurrentPrompts().ShowMessage(
+        QStringLiteral("The unsaved frames of %1 cannot be restored:\n%2\nThey are kept in %3.")
+            .arg(QLocale().toString(left.written, QLocale::ShortFormat), why,
+                 ShownFileName(left.file)),
+        QStringLiteral("Recover unsaved frames"), PromptIcon::Warning, PromptButtons::Ok);
 }
 
 }  // namespace qmx

@@ -23,6 +23,8 @@ namespace qmx {
 class CMainForm;
 class CRecoveryFile;
 struct FileDialogRequest;
+struct LeftRecovery;
+struct PatternRead;
 
 // The file dialog of Load Data and Save Data: pattern files.
 FileDialogRequest PatternFileRequest();
@@ -64,19 +66,32 @@ public:
     void OpenRecent(const QString& path);
 
     // Keeps unsaved frames in a recovery file in `folder`, written `delay` after the last change.
+    // A folder that cannot be used is said once in the log and in the status area, and so is a
+    // write that fails, until one succeeds again.
     void EnableRecovery(const QString& folder, std::chrono::milliseconds delay = kRecoveryDelay);
     CRecoveryFile* Recovery() const { return recovery_.get(); }
-    // Offers the frames other copies left behind when they ended without saving (a crash); the
-    // first one the user takes is loaded as changed, untitled frames.
+    // Offers the frames other copies left behind when they ended without saving (a crash): the
+    // newest few in one question, the rest named in the log. The one the user takes is read
+    // beside the window (progress and Cancel) and becomes changed, untitled frames; one that
+    // cannot be restored is kept, and the message and the log say why.
     void OfferRecovery();
     // The window closes with the user's consent: the recovery file goes.
     void EndCleanly();
 
+    // The most left-over files one question offers.
+    static constexpr int kOfferLimit = 5;
+
 private:
     void OnFramesChanged();
+    bool KeepingRecovery() const;
     void WriteRecovery();
+    void OnRecoveryWritten(const QString& error);
     void UpdateRecentMenu();
-    bool Restore(const QString& file, int chipType);
+    static QString RecoveryItemText(const LeftRecovery& left);
+    void StartRestore(std::shared_ptr<LeftRecovery> left);
+    void FinishRestore(const PatternRead& read, const std::shared_ptr<LeftRecovery>& left,
+                       int chipType);
+    void RefuseRestore(const LeftRecovery& left, const QString& why);
 
     CMainForm* window_;
     CDocumentState document_;
@@ -88,6 +103,7 @@ private:
     QAction* exitAction_ = nullptr;
     QTimer* recoveryTimer_ = nullptr;
     std::unique_ptr<CRecoveryFile> recovery_;
+    bool recoveryFailing_ = false;
 };
 
 }  // namespace qmx

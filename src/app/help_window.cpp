@@ -31,7 +31,7 @@ ABMS Control and Audio Control
 Files
 - File > Load Data (Ctrl+O) reads a pattern file (.kovi) of the selected chip; Save (Ctrl+S) writes to the same file again; Save Data (Ctrl+Shift+S) asks for a file. Open Recent lists the files used lately.
 - The title shows the file name; a * marks frames changed since they were last saved or loaded. Load Data and closing the tool ask before changed frames are lost.
-- Unsaved frames are also kept in a recovery file a few seconds after each change; after a crash the next start offers them back.
+- Unsaved frames are also kept in a recovery file a few seconds after each change; after a crash the next start offers them back (the newest five in one question; Restore, Discard or Later). When they cannot be kept, the log says why and a note shows below the log.
 - The Edit menu undoes and redoes changes of frames, fills and clears ranges of frames, generates animations, exports frames as a C header, pictures or an animated GIF, and imports a picture.
 
 Log

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -181,6 +182,23 @@ CHUSBUtils& CMainForm::Link() const {
 
 void CMainForm::LogLine(const QString& text) {
     Link().Log(text, true, true);
+}
+
+void CMainForm::SetStatusNote(const QString& text) {
+    if (statusNote_ == nullptr) {
+        if (text.isEmpty())
+            return;
+        statusNote_ = new QLabel(statusBar());
+        statusNote_->setAccessibleName(tr("Status"));
+        statusBar()->addWidget(statusNote_, 1);
+    }
+    statusNote_->setText(text);
+    statusNote_->setToolTip(text);
+    statusBar()->setVisible(!text.isEmpty());
+}
+
+QString CMainForm::StatusNote() const {
+    return statusNote_ != nullptr ? statusNote_->text() : QString();
 }
 
 void CMainForm::BuildMenus() {

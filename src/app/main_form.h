@@ -70,6 +70,10 @@ public:
     void ToggleDebugMode();
     // A line of the tool's own in the log pane, with the time.
     void LogLine(const QString& text);
+    // A lasting note in the status area below the log (unsaved frames that are not being kept);
+    // the area shows only while there is a note, and an empty text takes it away.
+    void SetStatusNote(const QString& text);
+    QString StatusNote() const;
 
     ConnectStatus Status() const { return status_; }
     int VendorId() const { return vendorId_; }
@@ -133,6 +137,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QStackedWidget* secondTab_ = nullptr;
     QPlainTextEdit* logPane_ = nullptr;
+    QLabel* statusNote_ = nullptr;
     CBrightnessForm* pwmPage_ = nullptr;
     CABMSForm* abmPage_ = nullptr;
     CAudioControl* audioPage_ = nullptr;

@@ -375,6 +375,46 @@ SaveResult SaveFile(const fs::path& target, std::string_view data) {
     return result;
 }
 
+SaveResult SavePrivateFile(const fs::path& target, std::string_view data) {
+    SaveResult result;
+    if (!target.has_filename()) {
+        result.error = "not a file name";
+        return result;
+    }
+    SaveTarget checked;
+    checked.file = target;
+    checked.mode = 0600;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            result.error = "it is a symbolic link, which is never followed here";
+            return result;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            result.error = KindRefusal(info.st_mode);
+            return result;
+        }
+        if (info.st_uid != ::geteuid()) {
+            result.error = "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+            return result;
+        }
+        // Left as a new file: the saved one is this process's, with nothing to hand back.
+    } else if (errno != ENOENT) {
+        result.error = ErrnoText(errno);
+        return result;
+    }
+    if (!MayAccess(FolderOf(target), W_OK | X_OK)) {
+        result.error = ErrnoText(errno);
+        return result;
+    }
+    // The rename replaces whatever has the name by then, a link included, and never writes
+    // through it.
+    PendingFile file;
+    result.ok = file.Create(checked, result.error) && file.Write(data, result.error) &&
+                file.Commit(result.error);
+    return result;
+}
+
 std::string InPlaceNote(const fs::path& target, InPlaceReason reason) {
     switch (reason) {
         case InPlaceReason::FolderNotWritable:

@@ -89,6 +89,12 @@ struct SaveResult {
 // Saves data to target as described at the top of this file.
 SaveResult SaveFile(const std::filesystem::path& target, std::string_view data);
 
+// Saves a file only this user may read (recovery files): the same temporary file, sync and
+// rename, but the target is never followed or written in place. Whatever is at its name must be
+// missing or a regular file of this user; a symbolic link, another user's file or anything else
+// is refused, and the saved file always gets mode 0600.
+SaveResult SavePrivateFile(const std::filesystem::path& target, std::string_view data);
+
 // Makes completed renames in the folder that holds file durable; a folder that cannot be synced
 // changes nothing for the data.
 void SyncFolderOf(const std::filesystem::path& file);

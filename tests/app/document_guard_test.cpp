@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "help_window.h"
 #include "pattern_file.h"
 #include "qmx_version.h"
+#include "recovery_dialog.h"
 #include "recovery_file.h"
 #include "search_bar.h"
 
@@ -223,6 +225,15 @@ TEST_F(DocumentTest, SaveWritesTheCurrentFileAndTheRecentListOpensFilesAgain) {
     EXPECT_EQ(later.RecentFiles(), QStringList({a, b}));
 }
 
+// The lines of the recovery question's list.
+QStringList ListedItems(QDialog& dialog) {
+    QStringList items;
+    const QListWidget* list = dynamic_cast<CRecoveryDialog&>(dialog).List();
+    for (int row = 0; row < list->count(); ++row)
+        items << list->item(row)->text();
+    return items;
+}
+
 std::vector<std::uint8_t> FrameValues(int chipType, int frame) {
     const auto values = FrameStore().Frame(chipType, frame);
     return {values.begin(), values.end()};
@@ -245,13 +256,22 @@ TEST_F(DocumentTest, FramesOfAKilledCopyAreOfferedAtTheNextStartAndRestoredUntit
     // A copy that still runs keeps its frames to itself.
     File().EnableRecovery(folder, 10ms);
     File().OfferRecovery();
-    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_EQ(prompts.ModalRuns(), 0);
 
     child.kill();  // SIGKILL: nothing of the copy's own clean-up runs
     ASSERT_TRUE(child.waitForFinished());
-    prompts.QueueMessageAnswer(PromptAnswer::Yes);
+    QStringList offered;
+    prompts.SetModalHandler([&](QDialog& dialog) {
+        offered = ListedItems(dialog);
+        return QDialog::Accepted;  // Restore, the newest chosen
+    });
     File().OfferRecovery();
-    ASSERT_EQ(prompts.Messages().size(), 1u);
+    ASSERT_EQ(prompts.ModalRuns(), 1);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].endsWith(" - QMX 4034 - 1 frame changed")) << offered[0].toStdString();
+    ASSERT_TRUE(JobsDone());
+    File().Recovery()->Flush();
+    EXPECT_TRUE(prompts.Messages().empty());
     EXPECT_EQ(FrameValues(0, 6), std::vector<std::uint8_t>(FrameValues(0, 6).size(), 77));
     EXPECT_EQ(FrameValues(0, 5), std::vector<std::uint8_t>(FrameValues(0, 5).size(), 0));
     EXPECT_EQ(form->windowTitle(), "Untitled[*] - Kovi QMX40XX");
@@ -267,14 +287,19 @@ TEST_F(DocumentTest, FramesOfAKilledCopyAreOfferedAtTheNextStartAndRestoredUntit
 TEST_F(DocumentTest, RecoveryFileFollowsChangesAndGoesWithSaveDiscardAndADeclinedOffer) {
     const QString folder = Path("state");
     QDir().mkpath(folder);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Left by a copy that is gone (no lock): declined, it is removed and nothing changes.
     CFrameStore left;
     left.Frame(0, 0)[0] = 42;
     ASSERT_TRUE(SavePatternFile((folder + "/recovery-1-1.kovi").toStdString(), left, 0).ok());
     File().EnableRecovery(folder, 10ms);
-    prompts.QueueMessageAnswer(PromptAnswer::No);
+    prompts.SetModalHandler([](QDialog& dialog) {
+        dynamic_cast<CRecoveryDialog&>(dialog).ChooseDiscard();
+        return QDialog::Accepted;
+    });
     File().OfferRecovery();
-    ASSERT_EQ(prompts.Messages().size(), 1u);
+    ASSERT_EQ(prompts.ModalRuns(), 1);
     EXPECT_EQ(FrameStore().Frame(0, 0)[0], 0);
     EXPECT_FALSE(form->isWindowModified());
     EXPECT_FALSE(QFile::exists(folder + "/recovery-1-1.kovi"));

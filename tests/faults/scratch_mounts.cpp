@@ -59,6 +59,16 @@ bool RemountReadOnly(const std::string& folder, std::string& why) {
     return true;
 }
 
+bool ResizeTmpfs(const std::string& folder, int sizeKiB, std::string& why) {
+    const std::string options = "size=" + std::to_string(sizeKiB) + "k";
+    if (mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV,
+              options.c_str()) != 0) {
+        why = Errno("resizing the tmpfs failed");
+        return false;
+    }
+    return true;
+}
+
 void Unmount(const std::string& folder) {
     umount2(folder.c_str(), MNT_DETACH);
 }

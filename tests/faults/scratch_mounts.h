@@ -16,6 +16,8 @@ const std::string& MountUnavailableReason();
 bool MountTmpfs(const std::string& folder, int sizeKiB, std::string& why);
 // Remounts the tmpfs at folder read-only.
 bool RemountReadOnly(const std::string& folder, std::string& why);
+// Gives the tmpfs at folder another size (room made on a full disk).
+bool ResizeTmpfs(const std::string& folder, int sizeKiB, std::string& why);
 void Unmount(const std::string& folder);
 
 }  // namespace qmx::test

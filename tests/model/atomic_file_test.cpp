@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <system_error>
 
@@ -145,6 +146,63 @@ TEST_F(SaveFileTest, LinkToARegularFileReplacesThatFileAndKeepsTheLink) {
     EXPECT_EQ(Slurp(dir_ / "real" / "pattern.kovi"), "new content");
     EXPECT_EQ(LStat(dir_ / "real" / "pattern.kovi").st_mode & 07777, 0604u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveFileTest, PrivateSaveNeverFollowsALinkAndLeavesAFileOnlyTheUserReads) {
+    ::umask(0);
+    Put(dir_ / "precious.txt", "precious");
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> make;  // nullptr: nothing at the name
+        const char* refusal;                        // nullptr: saved
+    };
+    const fs::path dir = dir_;
+    const Case cases[] = {
+        {"new", nullptr, nullptr},
+        {"own file open to others",
+         [](const fs::path& p) {
+             Put(p, "old");
+             return ::chmod(p.c_str(), 0666) == 0;
+         },
+         nullptr},
+        {"link to a file of the user",
+         [dir](const fs::path& p) {
+             return ::symlink((dir / "precious.txt").c_str(), p.c_str()) == 0;
+         },
+         "symbolic link"},
+        {"dangling link",
+         [dir](const fs::path& p) { return ::symlink((dir / "missing").c_str(), p.c_str()) == 0; },
+         "symbolic link"},
+        {"fifo", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "FIFO"},
+        {"another user's file",
+         [](const fs::path& p) {
+             Put(p, "theirs");
+             return ::geteuid() == 0 && ::chown(p.c_str(), 65534, 65534) == 0;
+         },
+         "belongs to another user (uid 65534)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir_ / (std::string(c.name) + ".kovi");
+        if (c.make && !c.make(target)) {
+            std::cout << "[ SKIPPED  ] " << c.name << "\n";
+            continue;
+        }
+        const auto namesBefore = Names();
+        const struct stat before = LStat(target);
+        const SaveResult result = SavePrivateFile(target, "unsaved frames");
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(Slurp(target), "unsaved frames");
+            EXPECT_EQ(LStat(target).st_mode & 07777, 0600u);
+            continue;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(c.refusal), std::string::npos) << result.error;
+        EXPECT_EQ(LStat(target).st_ino, before.st_ino);
+        EXPECT_EQ(Names(), namesBefore);
+    }
+    EXPECT_EQ(Slurp(dir_ / "precious.txt"), "precious");
 }
 
 TEST_F(SaveFileTest, ModesOfNewAndReplacedFiles) {

@@ -34,15 +34,6 @@ std::optional<int> ParseHex4(const std::string& text, std::size_t pos) {
 
 }  // namespace
 
-BoardFolderPlace PlaceOfFolder(const std::string& dir) {
-    std::string clean = dir;
-    while (clean.size() > 1 && clean.back() == '/')
-        clean.pop_back();
-    const std::size_t slash = clean.rfind('/');
-    std::string base = slash == std::string::npos ? "." : clean.substr(0, slash == 0 ? 1 : slash);
-    return {clean, base};
-}
-
 BoardFolderPlace VirtualBoardPlace() {
     if (const char* dir = std::getenv("QMX40XX_BOARD_DIR"); dir != nullptr && *dir != '\0')
         return PlaceOfFolder(dir);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "own_folder.h"
+
 namespace qmx {
 
 struct BoardIdentity {
@@ -21,19 +23,14 @@ std::string VirtualBoardDir();
 
 // The boards folder and the folder above it that the user or the system provides. The folders
 // below base down to dir are the programs' own: the virtual board creates them, and both sides
-// trust them only when they are the user's (see board_trust.h).
-struct BoardFolderPlace {
-    std::string dir;
-    std::string base;
-};
+// trust them only when they are the user's (see own_folder.h).
+using BoardFolderPlace = OwnFolderPlace;
 BoardFolderPlace VirtualBoardPlace();
 // Where the programs keep the boards' lock files: the same folder for every program of this user
 // whatever its environment (runtime folder, boards folder), so that they all meet at one lock per
 // board. /run/user/<uid>/qmx40xx/locks when /run/user/<uid> is a folder of this user closed to
 // group and others, else /tmp/qmx40xx-<uid>/locks (made 0700, checked as the boards folder is).
 BoardFolderPlace BoardLockPlace();
-// The place of a folder named directly: only the folder itself is the programs' own.
-BoardFolderPlace PlaceOfFolder(const std::string& dir);
 
 // The identity in a socket file name (without folder), or nothing when the name does not follow
 // the pattern (then the file is no board). The serial is the name when the file name has none.

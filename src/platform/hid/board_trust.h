@@ -1,8 +1,8 @@
 // Trusting a boards folder. Anybody who can put a socket into the folder, or move one away,
-// could pose as a board or as the tool, so the folder is used only when it is the user's own, the
-// way ssh treats the folder of its keys: the boards folder, and every folder between it and the
-// place it lives in, must be a real folder (not a symbolic link), owned by this user and closed to
-// group and others.
+// could pose as a board or as the tool, so the folder is used only when it is the user's own
+// (the check of own_folder.h): the boards folder, and every folder between it and the place it
+// lives in, must be a real folder (not a symbolic link), owned by this user and closed to group
+// and others.
 #pragma once
 
 #include <string>
