@@ -119,8 +119,6 @@ void CHUSBUtils::SetKeepAlivePeriod(std::chrono::milliseconds period) {
 
 void CHUSBUtils::Open() {
     // The reader must run before a device is open; normally the first send has started it.
-    if (left_)
-        return;  // the tool is closing: the board in use has been left for good
     if (!threadsStarted)
         StartThreads();
     std::string inUse;
@@ -285,9 +283,6 @@ void CHUSBUtils::LeaveBoardInUse(const std::vector<HidDeviceInfo>& devices) {
 }
 
 void CHUSBUtils::Leave(bool farewell) {
-    if (left_)
-        return;
-    left_ = true;
     bool answered = false;
     const auto old = session_.Leave(answered);
     std::optional<SendJob> job;

@@ -183,8 +183,8 @@ public:
     // Leaves the board in use for good (the tool closes), in one step: answers still on their way
     // count for nothing, the probe stops and nothing new is taken for the board. A board that has
     // answered gets what is queued (within the drain of Shutdown) and then, when farewell is set,
-    // CMD_DISCONNECT last; one that has not gets nothing more. Owner thread; Open does nothing
-    // afterwards.
+    // CMD_DISCONNECT last; one that has not gets nothing more. Owner thread; a later Open starts
+    // a new session (a window shown again).
     void Leave(bool farewell = true);
 
     // Appends " (HH:MM:SS) " (withTime) + text + "\r\n" (newLine) to the log pane as a new entry.
@@ -325,7 +325,6 @@ private:
     QTimer keepAliveTimer_;
     std::atomic<bool> started_{false};
     std::atomic<bool> stopped_{false};
-    bool left_ = false;   // Leave has run; owner thread
     std::thread closer_;  // ShutdownInBackground's, and what it reports to
     QPointer<QObject> closedContext_;
     std::function<void()> closedCall_;
