@@ -66,16 +66,17 @@ std::string CheckInputReports(std::span<const std::uint8_t> data) {
     // A plain report at the end: once it is dumped, the reader has handled everything before it.
     reports.emplace_back(REPORT_LENGTH, 0x00);
 
-    // One link for the whole run: starting and stopping its threads would cost more than the
-    // reads. Each input gets a fresh fake board; a search that finds none first clears the
-    // board's ready state, as an unplug does.
+    // One link and one fake backend for the whole run: starting and stopping its threads would
+    // cost more than the reads. Each input gets the board plugged in afresh; a search that finds
+    // none first clears the board's ready state, as an unplug does.
     static auto* log = new EntryLog;
     static std::shared_ptr<ILogTarget> logHandle(log, [](ILogTarget*) {});
     static QObject window;
     static std::vector<int> arrangements;
+    static const auto fake = std::make_shared<FakeHidBackend>();
     static CHUSBUtils* link = [] {
         LinkOptions options;
-        options.backend = std::make_shared<FakeHidBackend>();
+        options.backend = fake;
         options.keepAlivePeriod = 1h;  // the probe plays no part here
         options.preWritePause = 0ms;
         options.readPollInterval = 10ms;
@@ -92,14 +93,12 @@ std::string CheckInputReports(std::span<const std::uint8_t> data) {
         return l;
     }();
 
-    link->SetBackend(std::make_shared<FakeHidBackend>());
+    fake->RemoveDevice(kPath);
     link->Open();
     QCoreApplication::processEvents();
     if (link->boardReady)
         return "an unplugged board is still ready";
-    auto fake = std::make_shared<FakeHidBackend>();
     fake->AddDevice({kPath, 0x0483, 0x5750, 0x0200});
-    link->SetBackend(fake);
     log->dumps.clear();
     arrangements.clear();
     std::string problem;

@@ -573,13 +573,11 @@ void CMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     fileMenu_->EndCleanly();
-    // Playback stops first, so that nothing follows the disconnect.
     pwmPage_->StopPlayback();
-    if (Link().boardReady.load()) {
-        // Queued behind the upload being written; the application lets the queue reach the
-        // board before the link stops.
-        Link().SendCommand(BuildCommand(CMD_DISCONNECT, ""), true, true, true);
-    }
+    // The board is left in one step: an answer still on its way counts for nothing, the link
+    // takes nothing new for it, and a board that has answered gets CMD_DISCONNECT behind what is
+    // queued. The application lets the queue reach the board before the link stops.
+    Link().Leave();
     event->accept();
 }
 

@@ -251,7 +251,7 @@ void CBrightnessForm::ShowPlaybackFrame(int frame, std::chrono::milliseconds lea
     UpdateFrameLabel();
     ShowFrameOnGrid();
     if (upload)
-        UploadFrame(leadPause);
+        playback_->FrameQueued(UploadFrame(leadPause));
 }
 
 void CBrightnessForm::ShowFrameOnGrid() {
@@ -279,13 +279,13 @@ void CBrightnessForm::UpdateFrameLabel() {
     bar_->update();
 }
 
-void CBrightnessForm::UploadFrame(std::chrono::milliseconds leadPause) {
+std::uint64_t CBrightnessForm::UploadFrame(std::chrono::milliseconds leadPause) {
     std::vector<SendStep> steps;
     for (std::string& text : BuildDataCommands(CMD_PWM_FRAME_DATA))
         steps.push_back({std::move(text), std::chrono::milliseconds(0), kSegmentPause});
     if (!steps.empty())
         steps.front().pauseBefore = leadPause;
-    Link().SendSeries(SendJobKind::FrameUpload, std::move(steps), true, true);
+    return Link().QueueSeries(SendJobKind::FrameUpload, std::move(steps), true, true);
 }
 
 void CBrightnessForm::RewindFrames() {

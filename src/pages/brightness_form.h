@@ -60,7 +60,8 @@ public:
     // Queues the current frame of the current chip type as one upload and returns at once: the
     // link writes its segments with a 5 ms pause after each, after a lead pause. An upload that
     // has not started yet when the next one is queued is replaced by it (the newest frame wins).
-    void UploadFrame(std::chrono::milliseconds leadPause = std::chrono::milliseconds(0));
+    // Returns the frame's link job (0 when refused).
+    std::uint64_t UploadFrame(std::chrono::milliseconds leadPause = std::chrono::milliseconds(0));
     // Frame index 0, shown and uploaded (after every Load Data).
     void RewindFrames();
     void OnAllOn();

@@ -1,5 +1,7 @@
 #include "playback_controller.h"
 
+#include <utility>
+
 #include "chusb_utils.h"
 #include "frame_store.h"
 #include "pacing.h"
@@ -37,6 +39,8 @@ void CPlaybackController::PlayStop(int interval) {
     } else {
         playing_ = true;
         direction_ = 1;
+        jobEnds_ =
+            connect(&Link(), &CHUSBUtils::JobEnded, this, [this](quint64 job) { OnJobEnded(job); });
         timer_.start(Period(interval));
         emit PlayingChanged(true);
     }
@@ -58,31 +62,35 @@ void CPlaybackController::Stop() {
 void CPlaybackController::OnTick() {
     if (!playing_)
         return;
-    CHUSBUtils& link = Link();
-    // Frames follow each other whole: while the link still writes to the board, the tick waits
-    // for it to go idle. Further ticks meanwhile are dropped, so one tick at most is kept.
-    if (link.opened && link.writeBusy) {
-        if (!linkWait_) {
-            linkWait_ = connect(&link, &CHUSBUtils::SendIdle, this,
-                                &CPlaybackController::OnLinkIdle, Qt::SingleShotConnection);
-        }
+    // Frames follow each other whole: while the frame before is still queued or being written,
+    // the tick waits for its end. Further ticks meanwhile are dropped, so one tick at most is kept.
+    if (frameJob_ != 0) {
+        tickWaiting_ = true;
         return;
     }
-    // Idle, or no board to wait for (it went away while the tick waited): the frame is due now.
-    CancelLinkWait();
     PlayNextFrame();
 }
 
-void CPlaybackController::OnLinkIdle() {
-    linkWait_ = {};
-    if (playing_)
+void CPlaybackController::FrameQueued(std::uint64_t job) {
+    if (playing_ && !inStep_)
+        frameJob_ = job;
+}
+
+void CPlaybackController::OnJobEnded(std::uint64_t job) {
+    if (job == 0 || job != frameJob_)
+        return;
+    // Written, failed or dropped (the board went away): the frame is over either way.
+    frameJob_ = 0;
+    if (std::exchange(tickWaiting_, false) && playing_)
         PlayNextFrame();
 }
 
 void CPlaybackController::CancelLinkWait() {
-    if (linkWait_)
-        disconnect(linkWait_);
-    linkWait_ = {};
+    frameJob_ = 0;
+    tickWaiting_ = false;
+    if (jobEnds_)
+        disconnect(jobEnds_);
+    jobEnds_ = {};
 }
 
 int CPlaybackController::FrameAfter(int frame) {

@@ -1,9 +1,10 @@
 // Playback of the PWM page: a timer steps through the frames of the current chip type, from frame
 // 0 up to the loop end and round again, or forth and back, and the page shows every frame it
 // makes current. While a board is open every frame also goes to the board, and frames follow each
-// other whole: a tick that comes while the link still writes waits until the link goes idle (one
-// waiting tick at most is kept). Without a board playback is a preview: the frames are shown,
-// nothing is sent and nothing waits for the link.
+// other whole: a tick that comes while the frame before is still queued or being written waits
+// until the link tells that frame's job has ended (one waiting tick at most is kept). Without a
+// board playback is a preview: the frames are shown, nothing is sent and nothing waits for the
+// link.
 //
 // Playback may also run on several boards in step (PlayInStep): one clock then drives every
 // board, including the one in use, and the page shows each frame as it goes to the boards.
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -54,8 +56,10 @@ public:
     // without a board.
     bool PlayInStep(std::vector<InStepBoard> boards, int interval);
     bool IsPlayingInStep() const { return inStep_ != nullptr; }
-    // One step of the timer: the next frame, or a wait for the link to go idle first.
+    // One step of the timer: the next frame, or a wait for the frame before to end first.
     void OnTick();
+    // The page queued the frame FrameDue asked for as this link job (0: refused or none).
+    void FrameQueued(std::uint64_t job);
 
     bool IsPlaying() const { return playing_; }
     // Playing while no board is open: the frames are shown and nothing is sent.
@@ -79,7 +83,7 @@ private:
     // The frame after `frame` in the order set (ping-pong keeps its way in direction_).
     int FrameAfter(int frame);
     void EndInStep();
-    void OnLinkIdle();
+    void OnJobEnded(std::uint64_t job);
     // Forgets a tick that waits for the link.
     void CancelLinkWait();
     CHUSBUtils& Link() const;
@@ -92,8 +96,11 @@ private:
     bool playing_ = false;
     // The way ping-pong playback goes: +1 on, -1 back.
     int direction_ = 1;
-    // Set while a tick waits for the link's SendIdle.
-    QMetaObject::Connection linkWait_;
+    // The job of the frame last sent while it is queued or being written, and whether a tick
+    // waits for its end.
+    std::uint64_t frameJob_ = 0;
+    bool tickWaiting_ = false;
+    QMetaObject::Connection jobEnds_;
     // The clock of the boards while playing in step.
     std::unique_ptr<InStepPlayer> inStep_;
 };

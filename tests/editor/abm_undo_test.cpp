@@ -111,7 +111,7 @@ TEST_F(AbmUndoTest, EachPageHasItsOwnHistoryAndAChipChoiceEmptiesTheAbmOne) {
     EXPECT_EQ(Edit().UndoAction()->text(), "&Undo ALL ON");  // the board's answer switched all on
     form->Tabs()->setCurrentIndex(1);
     EXPECT_EQ(AbmStack().count(), 1);
-    link->boardReady = false;  // the chip selector is only changed while not connected
+    link->ForceReadiness(false);  // the chip selector is only changed while not connected
     form->OnChipChanged();
     EXPECT_EQ(AbmStack().count(), 0);
     // Cancel in the ABMS Setting dialog adds no step.

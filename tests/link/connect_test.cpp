@@ -16,7 +16,6 @@ TEST_F(LinkTest, OpenSkipsDevicesThatDoNotMatchAndOpensTheFirstMatch) {
     EXPECT_EQ(link->DevicePath(), "/dev/hidraw1");
     EXPECT_TRUE(link->opened);
     EXPECT_TRUE(link->present);
-    EXPECT_TRUE(link->keepAliveActive);
     EXPECT_TRUE(link->KeepAliveTimerRunning());
     EXPECT_EQ(received, QStringList{"status"});
 }
@@ -73,7 +72,6 @@ TEST_F(LinkTest, ConnectAnswerMarksTheBoardReadyOnce) {
     ASSERT_TRUE(WaitFor([&] { return received.size() >= 3; }));
     EXPECT_EQ(received, (QStringList{"status", "status", "arrange 3"}));
     EXPECT_TRUE(link->boardReady);
-    EXPECT_FALSE(link->keepAliveActive);
     EXPECT_FALSE(link->KeepAliveTimerRunning());
 
     // Once answered, commands that need the board go through; a second answer changes nothing.

@@ -192,6 +192,34 @@ TEST_F(InStepPlayerTest, AGoneBoardIsDroppedAndTheOthersPlayOnUntilNoneIsLeft) {
     EXPECT_TRUE(again.Playing().empty());
 }
 
+TEST_F(InStepPlayerTest, ABoardThatStopsReadingIsDroppedAtTheWriteTimeLimitAndTheOtherPlaysOn) {
+    AddBoard("/dev/hidraw-a", 1, 2);
+    AddBoard("/dev/hidraw-b", 1, 2);
+    links[1]->SetWriteTimeLimit(100ms);
+    InStepPlayer player(boards, {10ms, 5ms, 5ms});
+    QSignalSpy dropped(&player, &InStepPlayer::BoardDropped);
+    // The second board stops reading in the middle of upload 2: its first report is written, the
+    // second is held by the backend for as long as the playback lasts.
+    QObject::connect(&player, &InStepPlayer::FrameStarted, &player, [&](int step) {
+        if (step == 2) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return DataWrites(paths[1]).size() == 5; }, 1000));
+            fake->HoldWritesTo(paths[1], true);
+        }
+    });
+    EXPECT_TRUE(Play(player, 12, 4));
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(dropped.front().at(0).toString().toStdString(), paths[1]);
+    EXPECT_EQ(dropped.front().at(1).toString(),
+              InStepPlayer::DroppedText(paths[1], "a write timed out", 1));
+    // The write is still held: the board was dropped at the limit, not when the write ended.
+    EXPECT_EQ(DataWrites(paths[1]).size(), 5u);
+    // The other board played every upload, 0..12.
+    const auto left = DataWrites(paths[0]);
+    ASSERT_EQ(left.size(), 26u);
+    EXPECT_EQ(left.back().frame, 0);
+    fake->HoldWritesTo(paths[1], false);
+}
+
 TEST_F(InStepPlayerTest, StopSendsNoFurtherFrame) {
     AddBoard("/dev/hidraw-a", 1, 1);
     InStepPlayer player(boards, {10ms, 5ms, 5ms});

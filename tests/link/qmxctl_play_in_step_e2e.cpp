@@ -110,7 +110,8 @@ TEST(QmxctlPlayInStep, AnUnpluggedBoardIsDroppedWhileTheOthersPlayOnAndAllGoneFa
                       if (++lines == 4)
                           bench.boards[1].process->Kill(SIGKILL);
                   });
-    EXPECT_EQ(run.status, 0) << run.err;
+    // The others play to the end, and the command fails: a board was dropped.
+    EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out.size(), 21u);
     EXPECT_TRUE(Contains(run.err, "The board b is gone")) << run.err;
     EXPECT_TRUE(Contains(run.err, "1 board plays on")) << run.err;
@@ -130,6 +131,33 @@ TEST(QmxctlPlayInStep, AnUnpluggedBoardIsDroppedWhileTheOthersPlayOnAndAllGoneFa
                   });
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "no board is left")) << run.err;
+}
+
+TEST(QmxctlPlayInStep, ABoardThatStopsIsDroppedAtTheWriteTimeLimitAndTheCommandFails) {
+    QmxctlBoards bench;
+    bench.StartBoard("a", 1);
+    bench.StartBoard("b", 1);
+    ASSERT_TRUE(bench.started);
+    const std::string file = bench.Path("wide.kovi");
+    WritePattern(file, kChip4034, 0x10, 2);
+
+    int lines = 0;
+    const QmxctlRun run =
+        bench.Run({"play", "--all", file, "--interval", "1", "--loop-end", "2", "--count", "60"},
+                  [&](const std::string&) {
+                      if (++lines == 4)
+                          bench.boards[1].process->Kill(SIGSTOP);
+                  });
+    bench.boards[1].process->Kill(SIGCONT);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out.size(), 61u);
+    EXPECT_TRUE(Contains(run.err, "The board b is gone (a write timed out); 1 board plays on."))
+        << run.err;
+    std::vector<int> order;
+    for (int k = 0; k <= 60; ++k)
+        order.push_back(k % 2);
+    const auto expected = Expected(kChip4034, 0x10, order);
+    EXPECT_EQ(DataUploads(bench.boards[0], expected.size()).reports, expected);
 }
 
 }  // namespace

@@ -62,13 +62,14 @@ TEST_P(SendQueueRules, KeepOrderAndBusy) {
         }
         std::string rest;
         std::getline(in, rest);
-        SendQueue::Admission admission{};
+        std::uint64_t id = 0;
+        queue.TakeEnded();
         if (word == "frame") {
-            admission = queue.Add(Job(SendJobKind::FrameUpload, "09" + rest, target));
+            id = queue.Add(Job(SendJobKind::FrameUpload, "09" + rest, target));
         } else if (word == "table") {
-            admission = queue.Add(Job(SendJobKind::ModeTableUpload, "0b" + rest, target));
+            id = queue.Add(Job(SendJobKind::ModeTableUpload, "0b" + rest, target));
         } else if (word == "cmd") {
-            admission = queue.Add(Job(SendJobKind::Command, rest, target));
+            id = queue.Add(Job(SendJobKind::Command, rest, target));
         } else if (word == "start") {
             ASSERT_TRUE(queue.Start().has_value()) << step;
             continue;
@@ -77,13 +78,22 @@ TEST_P(SendQueueRules, KeepOrderAndBusy) {
             continue;
         } else if (step == "drop old") {
             const auto forOld = [&](const SendJob& job) { return job.board == old; };
-            queue.DropQueued(forOld);
-            queue.DropRunning(forOld);
+            queue.DropQueued(forOld, DropReason::BoardGone);
+            queue.DropRunning(forOld, DropReason::BoardGone);
             continue;
         } else {
             FAIL() << "unknown step " << step;
         }
-        admissions += "ARCX"[static_cast<int>(admission)];
+        // What the Add did shows in the outcome of the job it took the place of.
+        const std::vector<JobOutcome> ended = queue.TakeEnded();
+        char admission = 'A';
+        if (id == 0)
+            admission = 'X';
+        else if (!ended.empty() && ended.back().reason == DropReason::Replaced)
+            admission = 'R';
+        else if (!ended.empty() && ended.back().reason == DropReason::Coalesced)
+            admission = 'C';
+        admissions += admission;
     }
     std::vector<std::string> order;
     if (queue.Running())
@@ -185,7 +195,7 @@ TEST(SendQueueStates, EveryJobEndsFinishedOrDroppedExactlyOnce) {
     queue.Add(Job(SendJobKind::Command, "05 02", nullptr));  // 4: dropped while queued
     queue.Finish(2);
     EXPECT_FALSE(queue.Finish(2));
-    queue.DropQueued([](const SendJob&) { return true; });
+    queue.DropQueued([](const SendJob&) { return true; }, DropReason::Shutdown);
     EXPECT_EQ(states, (std::map<std::uint64_t, std::vector<JobState>>{
                           {1, {JobState::Dropped}},
                           {2, {JobState::Writing, JobState::Finished}},

@@ -289,12 +289,12 @@ TEST_F(AbmPageTest, ChipChangeBlackensTheGridAndTheTabSendsAnAllPwmTable) {
     AnswerMode(3);
     Select(0, 0, 16, 12);
     ASSERT_EQ(Mode(5, 5), LED_MODE_ABM3);
-    link->boardReady = false;  // the chip selector is only changed while not connected
+    link->ForceReadiness(false);  // the chip selector is only changed while not connected
     form->ChipSelector()->setCurrentIndex(1);
     form->OnChipChanged();
     form->ChipSelector()->setCurrentIndex(0);
     form->OnChipChanged();
-    link->boardReady = true;
+    link->ForceReadiness(true);
     Settle();
     ForgetWritten();
     form->Tabs()->setCurrentIndex(1);

@@ -57,25 +57,36 @@ bool BoardSession::Connect(std::chrono::milliseconds limit, std::chrono::millise
 }
 
 bool BoardSession::Send(const std::string& text) {
-    const auto failuresBefore = link_->writeFailures.load();
-    if (!link_->SendCommand(text, true, true, true))
-        return false;
-    Drain(kDrainLimit);
-    return link_->writeFailures.load() == failuresBefore;
+    return Await(link_->QueueCommand(text, true, true, true));
 }
 
 bool BoardSession::Upload(const std::vector<std::string>& texts,
                           std::chrono::milliseconds leadPause) {
-    const auto failuresBefore = link_->writeFailures.load();
     std::vector<qmx::SendStep> steps;
     for (const std::string& text : texts)
         steps.push_back({text, std::chrono::milliseconds(0), kSegmentPause});
     if (!steps.empty())
         steps.front().pauseBefore = leadPause;
-    if (!link_->SendSeries(qmx::SendJobKind::FrameUpload, std::move(steps), true, true))
+    return Await(link_->QueueSeries(qmx::SendJobKind::FrameUpload, std::move(steps), true, true));
+}
+
+bool BoardSession::Await(std::uint64_t job) {
+    if (job == 0)
         return false;
+    // The end is told on this thread from the event loop, so it cannot slip in before exec().
+    std::optional<qmx::JobOutcome> outcome;
+    QEventLoop loop;
+    QObject::connect(link_.get(), &CHUSBUtils::JobEnded, &loop,
+                     [&](quint64 id, const qmx::JobOutcome& ended) {
+                         if (id != job)
+                             return;
+                         outcome = ended;
+                         loop.quit();
+                     });
+    QTimer::singleShot(kDrainLimit, &loop, &QEventLoop::quit);
+    loop.exec();
     Drain(kDrainLimit);
-    return link_->writeFailures.load() == failuresBefore;
+    return outcome && outcome->Written();
 }
 
 bool BoardSession::Drain(std::chrono::milliseconds limit) {

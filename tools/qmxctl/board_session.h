@@ -51,6 +51,8 @@ public:
     void HoldLock(std::unique_ptr<qmx::BoardLock> lock) { lock_ = std::move(lock); }
 
 private:
+    // Waits until the job ends (or the drain limit passes); true when it was written whole.
+    bool Await(std::uint64_t job);
     int argc_ = 1;
     char* argv_[2];
     QCoreApplication app_;

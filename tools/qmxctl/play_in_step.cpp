@@ -141,8 +141,11 @@ int PlayInStep(InStepPlan plan) {
         std::printf("frame %d\n", frame);
         std::fflush(stdout);
     });
+    // A dropped board fails the command, while the others still play to the end.
+    bool dropped = false;
     QObject::connect(&player, &qmx::InStepPlayer::BoardDropped, &player,
-                     [](const QString&, const QString& text) {
+                     [&dropped](const QString&, const QString& text) {
+                         dropped = true;
                          std::cerr << "qmxctl: " << text.toStdString() << "\n";
                      });
     bool played = false;
@@ -159,7 +162,7 @@ int PlayInStep(InStepPlan plan) {
     for (PlayingBoard& board : boards)
         board.link->WaitWhileBusy(kDrainLimit);
     QCoreApplication::processEvents();
-    return played ? kExitOk : kExitCheckFailed;
+    return played && !dropped ? kExitOk : kExitCheckFailed;
 }
 
 }  // namespace qmxctl

@@ -15,33 +15,46 @@ namespace qmx {
 CHUSBUtils::CHUSBUtils(LinkOptions options, QObject* parent)
     : QObject(parent),
       backend_(options.backend ? std::move(options.backend) : MakeSystemBackend()),
+      session_([this](const std::string& line) {
+          if (traceEnabled)
+              Log(line);
+      }),
       relay_(this),
-      writer_(writeBusy, writeFailures,
-              {
-                  .writing =
-                      [this](const Report& report) {
-                          if (traceEnabled) {
-                              Log(QString::asprintf("Send data [%d] bytes:\r\n",
-                                                    static_cast<int>(REPORT_LENGTH)) +
-                                  QString::fromStdString(DumpBytes(report)));
-                          }
-                      },
-                  .written =
-                      [this](int error, bool reportFailures) {
-                          if (error == 0 && traceEnabled)
-                              Log("Command have been sent.");
-                          else if (error != 0 && reportFailures)
-                              LogWriteFailure(error);
-                      },
-                  // Told on the UI thread, after the state is visible; posting never waits.
-                  .idle =
-                      [this] {
-                          relay_.Post([this] {
-                              if (!writeBusy)
-                                  emit SendIdle();
-                          });
-                      },
-              }),
+      writer_(
+          writeBusy, writeFailures,
+          {
+              .writing =
+                  [this](const Report& report) {
+                      if (traceEnabled) {
+                          Log(QString::asprintf("Send data [%d] bytes:\r\n",
+                                                static_cast<int>(REPORT_LENGTH)) +
+                              QString::fromStdString(DumpBytes(report)));
+                      }
+                  },
+              .written =
+                  [this](int error, bool reportFailures) {
+                      if (error == 0 && traceEnabled)
+                          Log("Command have been sent.");
+                      else if (error != 0 && reportFailures)
+                          LogWriteFailure(error);
+                  },
+              // Told on the UI thread in the order they ended; posting never waits.
+              .ended =
+                  [this](const JobOutcome& outcome) {
+                      relay_.Post([this, outcome] { emit JobEnded(outcome.job, outcome); });
+                  },
+              .timedOut =
+                  [this](const std::shared_ptr<BoardConnection>& board) { OnWriteTimedOut(board); },
+              // Told on the UI thread once per idle period: a change to idle that a new
+              // busy period has overtaken before the UI thread saw it is not told.
+              .idle =
+                  [this](std::uint64_t epoch) {
+                      relay_.Post([this, epoch] {
+                          if (writer_.StillIdle(epoch))
+                              emit SendIdle();
+                      });
+                  },
+          }),
       reader_(
           options.readPollInterval,
           {
@@ -49,8 +62,9 @@ CHUSBUtils::CHUSBUtils(LinkOptions options, QObject* parent)
                               std::uint64_t generation) { HandleInput(input, length, generation); },
               .ignored = [this](std::size_t length) { LogIgnoredInput(length); },
               .invalidHandle = [this] { LogAndWait(QStringLiteral("Invaild read Handle.")); },
-              .failed = [this](std::uint64_t generation) { MarkReadFailed(generation); },
+              .failed = [this](std::uint64_t generation) { session_.ReadFailed(generation); },
           }) {
+    qRegisterMetaType<qmx::JobOutcome>();
     writer_.SetPreWritePause(options.preWritePause);
     writer_.SetWriteTimeLimit(options.writeTimeLimit);
     // A coarse timer may fire up to 5 % late (2100 ms); the probe's period is part of what the
@@ -97,10 +111,6 @@ void CHUSBUtils::SetVersionNumber(int versionNumber) {
     choice_.SetIdentity(vendorId_, productId_, versionNumber_);
 }
 
-void CHUSBUtils::SetBackend(std::shared_ptr<IHidBackend> backend) {
-    backend_ = backend ? std::move(backend) : MakeSystemBackend();
-}
-
 void CHUSBUtils::SetKeepAlivePeriod(std::chrono::milliseconds period) {
     keepAliveTimer_.setInterval(period);
 }
@@ -112,11 +122,8 @@ void CHUSBUtils::Open() {
     if (!threadsStarted)
         StartThreads();
     std::string inUse;
-    {
-        std::lock_guard lock(mutex_);
-        if (present && current_)
-            inUse = current_->Path();
-    }
+    if (const auto connection = session_.Connection(); connection && session_.Opened())
+        inUse = connection->Path();
     const std::vector<HidDeviceInfo> devices = backend_->Enumerate();
     for (const std::string& notice : backend_->TakeNotices())
         Log(notice);
@@ -131,10 +138,11 @@ void CHUSBUtils::Open() {
     for (const HidDeviceInfo& device : candidates) {
         devicePath_ = device.path;
         const bool same = device.path == inUse;
-        std::unique_ptr<BoardLock> lock;
-        if (!(same && HoldsLockOf(device)) && !LockBoard(device, devices, lock))
+        std::shared_ptr<BoardLock> lock;
+        std::shared_ptr<BoardConnection> predecessor;
+        if (!(same && HoldsLockOf(device)) && !LockBoard(device, devices, lock, predecessor))
             continue;
-        if (TakeBoard(device, same, std::move(lock), devices))
+        if (TakeBoard(device, same, std::move(lock), std::move(predecessor), devices))
             return;
     }
     EndSearchWithoutBoard(devices, inUse);
@@ -143,16 +151,26 @@ void CHUSBUtils::Open() {
 bool CHUSBUtils::HoldsLockOf(const HidDeviceInfo& device) const {
     if (lockFolder_.isEmpty())
         return true;
-    std::lock_guard guard(mutex_);
     // A board replaced at the same path (a new socket file, a new device node) is another board.
-    return current_ && current_->LockKey() == DeviceLockKey(device);
+    const auto connection = session_.Connection();
+    return connection && connection->LockKey() == DeviceLockKey(device);
 }
 
 bool CHUSBUtils::LockBoard(const HidDeviceInfo& device, const std::vector<HidDeviceInfo>& present,
-                           std::unique_ptr<BoardLock>& lock) {
+                           std::shared_ptr<BoardLock>& lock,
+                           std::shared_ptr<BoardConnection>& predecessor) {
     if (lockFolder_.isEmpty())
         return true;
-    lock = std::make_unique<BoardLock>(device, lockFolder_);
+    // Still being left by a link of this process (switched away from, or let go): its lock is
+    // taken over, and nothing reaches the board before its farewell.
+    if (auto held = BoardConnection::HeldHere(DeviceLockKey(device));
+        held && (held->Leaving() || held->Gone())) {
+        lock = held->SharedLock();
+        predecessor = std::move(held);
+        lockFailuresLogged_.erase(device.path);
+        return true;
+    }
+    lock = std::make_shared<BoardLock>(device, lockFolder_);
     switch (lock->TryAcquire()) {
         case LockResult::Taken:
             lockFailuresLogged_.erase(device.path);
@@ -169,7 +187,8 @@ bool CHUSBUtils::LockBoard(const HidDeviceInfo& device, const std::vector<HidDev
     return false;
 }
 
-bool CHUSBUtils::TakeBoard(const HidDeviceInfo& device, bool same, std::unique_ptr<BoardLock> lock,
+bool CHUSBUtils::TakeBoard(const HidDeviceInfo& device, bool same, std::shared_ptr<BoardLock> lock,
+                           std::shared_ptr<BoardConnection> predecessor,
                            const std::vector<HidDeviceInfo>& devices) {
     int readError = 0;
     auto readHandle = backend_->Open(device.path, HidOpenMode::Read, &readError);
@@ -180,19 +199,12 @@ bool CHUSBUtils::TakeBoard(const HidDeviceInfo& device, bool same, std::unique_p
         if (same) {
             // The board in use left only its file behind: it has gone, there is nobody to say
             // goodbye to.
-            std::lock_guard guard(mutex_);
-            if (current_)
-                current_->MarkGone();
+            session_.MarkGone();
         }
         return false;
     }
 
-    bool keep = false;
-    if (same) {
-        std::lock_guard guard(mutex_);
-        keep = !lock && current_ && !readFailed_ && writeHandleValid_ && !current_->Gone();
-    }
-    if (keep) {
+    if (same && !lock && session_.HandlesWork()) {
         // The board in use, still there and working: another device came or went. Its handles,
         // its queue and the job being written go on untouched.
         readHandle.reset();
@@ -211,69 +223,81 @@ bool CHUSBUtils::TakeBoard(const HidDeviceInfo& device, bool same, std::unique_p
     if (!writeHandle && writeError == EACCES)
         Log(kPermissionHint);
 
-    if (same && current_) {
-        // The board in use went and came back at its path between two searches: what was meant
-        // for it before is dropped, and the board is asked again who it is. It keeps its lock
-        // unless it is another board now.
+    if (const auto current = session_.Connection(); same && current) {
+        // The board in use went and came back at its path between two searches (or its handles
+        // broke): what was meant for it before is dropped, and the board is asked again who it
+        // is. It keeps its lock unless it is another board now.
         if (!lock)
-            lock = current_->ReleaseLock();
-        writer_.DropBoard(current_);
+            lock = current->SharedLock();
+        session_.MarkGone();
+        writer_.DropBoard(current);
     } else {
         LeaveBoardInUse(devices);
     }
-    UseConnection(std::make_shared<BoardConnection>(device.path, std::move(lock)),
-                  std::move(readHandle), std::move(writeHandle));
-    deviceInUse_ = device;
+    UseConnection(device, std::move(lock), std::move(predecessor), std::move(readHandle),
+                  std::move(writeHandle));
     choice_.Taken();
     UpdateKeepAlive();
     return true;
 }
 
-void CHUSBUtils::UseConnection(std::shared_ptr<BoardConnection> connection,
+void CHUSBUtils::UseConnection(const HidDeviceInfo& device, std::shared_ptr<BoardLock> lock,
+                               std::shared_ptr<BoardConnection> predecessor,
                                std::unique_ptr<IHidHandle> read,
                                std::unique_ptr<IHidHandle> write) {
     const bool readable = read != nullptr;
-    writeHandleValid_ = write != nullptr;
-    if (connection)
-        connection->OfferWriteHandle(std::move(write));
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard guard(mutex_);
-        current_ = std::move(connection);
-        generation = ++generation_;
-        readFailed_ = current_ && !readable;
-        // A new board, or none: the answer of an earlier board does not count for it.
-        boardReady = false;
-        opened = current_ != nullptr;
-        present = current_ != nullptr;
-    }
-    reader_.Hand(std::move(read), generation, opened);
+    const bool writable = write != nullptr;
+    auto connection = BoardConnection::Make(device.path, std::move(lock), std::move(write));
+    if (predecessor)
+        connection->Follow(predecessor);
+    deviceInUse_ = device;
+    // A new board, or the same one opened afresh: an earlier answer does not count for it.
+    const std::uint64_t generation = session_.Begin(std::move(connection), readable, writable);
+    reader_.Hand(std::move(read), generation, true);
 }
 
 void CHUSBUtils::LeaveBoardInUse(const std::vector<HidDeviceInfo>& devices) {
-    std::shared_ptr<BoardConnection> old;
-    {
-        std::lock_guard guard(mutex_);
-        old = current_;
-    }
-    if (!old)
+    const auto current = session_.Connection();
+    if (!current)
         return;
-    const bool stays = std::any_of(devices.begin(), devices.end(),
-                                   [&](const HidDeviceInfo& d) { return d.path == old->Path(); });
-    if (!stays || old->Gone()) {
-        writer_.DropBoard(old);
+    const bool stays = std::any_of(devices.begin(), devices.end(), [&](const HidDeviceInfo& d) {
+        return d.path == current->Path();
+    });
+    if (!stays || current->Gone()) {
+        session_.MarkGone();
+        writer_.DropBoard(current);
         return;
     }
-    // Left while it stays (another board chosen): its running job ends whole, what was queued
-    // for it is dropped, and a board that had answered hears CMD_DISCONNECT last.
+    // Left while it stays (another board chosen): in one step no answer of it counts any more and
+    // nothing but the farewell is taken for it; its running job ends whole, what was queued for
+    // it is dropped, and a board that had answered hears CMD_DISCONNECT last.
+    bool answered = false;
+    const auto old = session_.Leave(answered);
     std::optional<SendJob> farewell;
-    if (boardReady) {
+    if (answered) {
         farewell.emplace();
         farewell->steps.push_back(
             {FrameOutputReport(HexTextToBytes(BuildCommand(CMD_DISCONNECT, ""))), {}, {}});
         farewell->reportFailures = true;
     }
-    writer_.LeaveBoard(old, std::move(farewell));
+    writer_.LeaveBoard(old, std::move(farewell), false);
+}
+
+void CHUSBUtils::Leave(bool farewell) {
+    bool answered = false;
+    const auto old = session_.Leave(answered);
+    std::optional<SendJob> job;
+    if (farewell && answered) {
+        job.emplace();
+        job->steps.push_back(
+            {FrameOutputReport(HexTextToBytes(BuildCommand(CMD_DISCONNECT, ""))), {}, {}});
+        job->reportFailures = true;
+    }
+    // A board that never answered gets nothing more at all; one that did gets what is queued
+    // and then the farewell.
+    if (old)
+        writer_.LeaveBoard(old, std::move(job), answered);
+    keepAliveTimer_.stop();
 }
 
 void CHUSBUtils::EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices,
@@ -286,10 +310,8 @@ void CHUSBUtils::EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices
     if (!inUse.empty() && deviceInUse_) {
         bool gone = std::none_of(devices.begin(), devices.end(),
                                  [&](const HidDeviceInfo& d) { return d.path == inUse; });
-        {
-            std::lock_guard guard(mutex_);
-            gone = gone || (current_ && current_->Gone());
-        }
+        if (const auto current = session_.Connection())
+            gone = gone || current->Gone();
         if (gone) {
             std::vector<HidDeviceInfo> others;
             std::copy_if(
@@ -299,7 +321,7 @@ void CHUSBUtils::EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices
         }
     }
     LeaveBoardInUse(devices);
-    UseConnection(nullptr, nullptr, nullptr);
+    reader_.Hand(nullptr, session_.Close(), false);
     deviceInUse_.reset();
     UpdateKeepAlive();
     if (goneText)
@@ -310,11 +332,13 @@ void CHUSBUtils::EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices
 std::optional<BoardHolder> CHUSBUtils::HolderOf(const HidDeviceInfo& device) const {
     if (lockFolder_.isEmpty())
         return std::nullopt;
-    {
-        std::lock_guard guard(mutex_);
-        if (present && current_ && current_->Path() == device.path)
-            return std::nullopt;
-    }
+    if (const auto current = session_.Connection();
+        current && session_.Opened() && current->Path() == device.path)
+        return std::nullopt;
+    // A board a link of this process is leaving is free to be taken back (LockBoard).
+    if (const auto held = BoardConnection::HeldHere(DeviceLockKey(device));
+        held && (held->Leaving() || held->Gone()))
+        return std::nullopt;
     return FindBoardHolder(device, lockFolder_);
 }
 
@@ -355,7 +379,7 @@ bool CHUSBUtils::CanSend(bool reportFailures, bool requireBoard, bool refuseWhen
         UpdateKeepAlive();
         return false;
     }
-    if (!writeHandleValid_) {
+    if (!session_.WriteHandleValid()) {
         if (reportFailures)
             Log("Write data is not allow.");
         return false;
@@ -373,20 +397,20 @@ bool CHUSBUtils::CanSend(bool reportFailures, bool requireBoard, bool refuseWhen
     return true;
 }
 
-bool CHUSBUtils::SendCommand(const std::string& text, bool reportFailures, bool requireBoard,
-                             bool waitIdle) {
+std::uint64_t CHUSBUtils::QueueCommand(const std::string& text, bool reportFailures,
+                                       bool requireBoard, bool waitIdle) {
     const std::vector<std::uint8_t> bytes = HexTextToBytes(text);
     const bool setting = !bytes.empty() && IsSettingCommand(bytes.front());
     if (!CanSend(reportFailures, requireBoard, !waitIdle && !setting))
-        return false;
+        return 0;
     SendJob job;
     job.reportFailures = reportFailures;
     job.steps.push_back({FrameOutputReport(bytes), {}, {}});
     return Admit(std::move(job));
 }
 
-bool CHUSBUtils::SendSeries(SendJobKind kind, std::vector<SendStep> steps, bool reportFailures,
-                            bool requireBoard) {
+std::uint64_t CHUSBUtils::QueueSeries(SendJobKind kind, std::vector<SendStep> steps,
+                                      bool reportFailures, bool requireBoard) {
     // Each report is checked as if it were sent on its own, so a refusal reads as before: once
     // per report. The checks cannot change in between (they are read on this thread), so either
     // every report goes or none does, and the board never sees part of a frame.
@@ -394,7 +418,7 @@ bool CHUSBUtils::SendSeries(SendJobKind kind, std::vector<SendStep> steps, bool 
     for (std::size_t i = 0; i < steps.size(); ++i)
         refused = !CanSend(reportFailures, requireBoard, false) || refused;
     if (refused || steps.empty())
-        return false;
+        return 0;
     SendJob job;
     job.kind = kind;
     job.reportFailures = reportFailures;
@@ -405,21 +429,25 @@ bool CHUSBUtils::SendSeries(SendJobKind kind, std::vector<SendStep> steps, bool 
     return Admit(std::move(job));
 }
 
-bool CHUSBUtils::Admit(SendJob job) {
+std::uint64_t CHUSBUtils::Admit(SendJob job) {
     const bool reportFailures = job.reportFailures;
-    {
-        std::lock_guard guard(mutex_);
-        job.board = current_;
-    }
-    if (writer_.Enqueue(std::move(job)) != SendQueue::Admission::Refused)
-        return true;
+    job.board = session_.Connection();
+    if (const std::uint64_t id = writer_.Enqueue(std::move(job)); id != 0)
+        return id;
     if (reportFailures)
         Log("Another data was sending now, please try again later.");
-    return false;
+    return 0;
 }
 
 bool CHUSBUtils::WaitWhileBusy(std::chrono::milliseconds limit) {
     return writer_.WaitWhileBusy(limit);
+}
+
+void CHUSBUtils::OnWriteTimedOut(const std::shared_ptr<BoardConnection>& board) {
+    // The handle counts as broken: the board is not ready until it answers the probe again, and
+    // the next search opens it afresh.
+    if (session_.WriteTimedOut(board))
+        UpdateKeepAlive();
 }
 
 void CHUSBUtils::LogWriteFailure(int error) {
@@ -437,21 +465,11 @@ void CHUSBUtils::UpdateKeepAlive() {
     }
     if (notifyWindow_.isNull())
         return;
-    if (present) {
-        if (!boardReady) {
-            keepAliveTimer_.start();
-            keepAliveActive = true;
-        } else if (keepAliveActive) {
-            keepAliveActive = false;
-            keepAliveTimer_.stop();
-        }
-    } else {
-        boardReady = false;
-        if (keepAliveActive) {
-            keepAliveActive = false;
-            keepAliveTimer_.stop();
-        }
-    }
+    // The probe runs while the board in use is present and has not answered.
+    if (present && !boardReady)
+        keepAliveTimer_.start();
+    else
+        keepAliveTimer_.stop();
     emit WM_HUSB_STATUSCHANGE();
 }
 
@@ -496,7 +514,7 @@ void CHUSBUtils::WriteLogEntry(const QString& line) {
 // ---- Threads -------------------------------------------------------------------------------
 
 void CHUSBUtils::StartThreads() {
-    if (stopped_ || threadsStarted.exchange(true))
+    if (stopped_ || started_.exchange(true))
         return;
     writer_.Start();
     reader_.Start();
@@ -509,15 +527,17 @@ void CHUSBUtils::Shutdown(std::chrono::milliseconds drainLimit) {
         writer_.WaitWhileBusy(drainLimit);
     if (stopped_.exchange(true))
         return;
+    if (OnOwnerThread())
+        Leave(false);
     StopThreadsAndClose();
     keepAliveTimer_.stop();
-    keepAliveActive = false;
 }
 
 void CHUSBUtils::ShutdownInBackground(QObject* context, std::function<void()> done,
                                       std::chrono::milliseconds drainLimit) {
-    keepAliveTimer_.stop();
-    keepAliveActive = false;
+    // Let go: answers on their way count for nothing, nothing new is taken, and another link of
+    // this program may take the board back at once.
+    Leave(false);
     if (stopped_.exchange(true)) {
         QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
         return;
@@ -546,8 +566,7 @@ void CHUSBUtils::StopThreadsAndClose() {
     relay_.Stop();
     writer_.Stop();
     reader_.Stop();
-    std::lock_guard guard(mutex_);
-    current_.reset();
+    session_.Close();
 }
 
 void CHUSBUtils::LogIgnoredInput(std::size_t length) {
@@ -555,12 +574,6 @@ void CHUSBUtils::LogIgnoredInput(std::size_t length) {
         LogAndWait(QStringLiteral("Ignored input [") + QString::number(length) +
                    QStringLiteral("]bytes: not one report of %1 bytes.").arg(REPORT_LENGTH));
     }
-}
-
-void CHUSBUtils::MarkReadFailed(std::uint64_t generation) {
-    std::lock_guard guard(mutex_);
-    if (generation == generation_)
-        readFailed_ = true;
 }
 
 void CHUSBUtils::HandleInput(const Report& input, int length, std::uint64_t generation) {
@@ -572,22 +585,16 @@ void CHUSBUtils::HandleInput(const Report& input, int length, std::uint64_t gene
     const auto arrangement = ParseConnectReply(bytes);
     if (!arrangement)
         return;
-    {
-        // Only the first answer read from the current handle counts: a reply that was on its way
-        // from a board just left must not mark the new one ready with the old one's chip.
-        std::lock_guard guard(mutex_);
-        if (generation != generation_ || boardReady)
-            return;
-        boardReady = true;
-    }
+    // Only the first answer read from the current handle while probing counts: a reply that was
+    // on its way from a board just left must not mark the new one ready with the old one's chip.
+    if (!session_.Answered(generation))
+        return;
     // Stopping the probe and telling the main window happen on the UI thread; the reader waits.
     relay_.Run(
         [this, code = *arrangement, generation] {
-            {
-                std::lock_guard guard(mutex_);
-                if (generation != generation_)
-                    return;  // another board was taken meanwhile; it has its own status
-            }
+            // Left meanwhile (closed, another board taken): the answer is void, nothing follows.
+            if (!session_.ReadyWith(generation))
+                return;
             if (deviceInUse_)
                 reportedArrangements_[DeviceLockKey(*deviceInUse_)] = code;
             UpdateKeepAlive();

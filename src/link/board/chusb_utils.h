@@ -4,16 +4,18 @@
 // answers, and writes the log pane.
 //
 // It is a facade over parts that each own their state:
+//  - LinkSession (link_session.h): the life of the board in use (Closed, Probing, Ready, Leaving,
+//    Gone), its connection, its handle generation and its readiness; the flags below read it;
 //  - BoardChoicePolicy (board_choice.h): which present board a search may take;
 //  - BoardLock (board_lock.h): keeps other programs off the board in use;
 //  - BoardConnection (board_connection.h): the board taken, its write handle and its lock,
 //    shared with the jobs meant for it, so both go only after the writer has left the board;
-//  - LinkWriter and SendQueue (link_writer.h, send_queue.h): the ordered jobs, their states,
-//    the replace and coalesce rules, the pacing, the write time limit, and busy and idle;
+//    it also knows which lock keys the process holds, so a board being left can be taken back;
+//  - LinkWriter and SendQueue (link_writer.h, send_queue.h): the ordered jobs, their states and
+//    outcomes, the replace and coalesce rules, the pacing, the write time limit, busy and idle;
 //  - LinkReader (link_reader.h): input reports, each tagged with the handle it came from;
 //  - UiRelay (relay_to_ui.h): the way from those threads to the UI thread.
-// This object holds what the UI thread decides: the board in use and its handle generation,
-// boardReady, the keep-alive probe and the log.
+// This object forwards to them and keeps the keep-alive probe, the chips heard and the log.
 //
 // Threads: the owner thread (the UI thread, where the link is created) runs Open, SendCommand,
 // the keep-alive timer, Log's pane updates and every signal. SendCommand and SendSeries never
@@ -54,6 +56,7 @@
 #include "command_protocol.h"
 #include "hid_transport.h"
 #include "link_reader.h"
+#include "link_session.h"
 #include "link_writer.h"
 #include "log_target.h"
 #include "relay_to_ui.h"
@@ -74,6 +77,19 @@ struct LinkOptions {
 inline constexpr const char* kPermissionHint =
     "Permission denied: install resources/70-qmx40xx.rules as /lib/udev/rules.d/70-qmx40xx.rules "
     "and plug the board in again.";
+
+// A read-only view of one link state flag, read from the part that owns it.
+class LinkFlag {
+public:
+    explicit LinkFlag(std::function<bool()> read) : read_(std::move(read)) {}
+    LinkFlag(const LinkFlag&) = delete;
+    LinkFlag& operator=(const LinkFlag&) = delete;
+    operator bool() const { return read_(); }  // NOLINT: reads like the flag it stands for
+    bool load() const { return read_(); }
+
+private:
+    std::function<bool()> read_;
+};
 
 class CHUSBUtils : public QObject {
     Q_OBJECT
@@ -139,7 +155,12 @@ public:
     // or time-out is logged ("Send data fail，error：" + errno) when reportFailures.
     // Returns true when the report was queued (callers may ignore it).
     bool SendCommand(const std::string& text, bool reportFailures, bool requireBoard,
-                     bool waitIdle);
+                     bool waitIdle) {
+        return QueueCommand(text, reportFailures, requireBoard, waitIdle) != 0;
+    }
+    // SendCommand that returns the job's id (0 when refused); JobEnded tells how it ended.
+    std::uint64_t QueueCommand(const std::string& text, bool reportFailures, bool requireBoard,
+                               bool waitIdle);
     bool SendCommand(const QString& text, bool reportFailures, bool requireBoard, bool waitIdle) {
         return SendCommand(text.toStdString(), reportFailures, requireBoard, waitIdle);
     }
@@ -152,7 +173,19 @@ public:
     // once; true when the job was queued. A one-report Command job of a setting coalesces as
     // SendCommand's does.
     bool SendSeries(SendJobKind kind, std::vector<SendStep> steps, bool reportFailures,
-                    bool requireBoard);
+                    bool requireBoard) {
+        return QueueSeries(kind, std::move(steps), reportFailures, requireBoard) != 0;
+    }
+    // SendSeries that returns the job's id (0 when refused); JobEnded tells how it ended.
+    std::uint64_t QueueSeries(SendJobKind kind, std::vector<SendStep> steps, bool reportFailures,
+                              bool requireBoard);
+
+    // Leaves the board in use for good (the tool closes), in one step: answers still on their way
+    // count for nothing, the probe stops and nothing new is taken for the board. A board that has
+    // answered gets what is queued (within the drain of Shutdown) and then, when farewell is set,
+    // CMD_DISCONNECT last; one that has not gets nothing more. Owner thread; a later Open starts
+    // a new session (a window shown again).
+    void Leave(bool farewell = true);
 
     // Appends " (HH:MM:SS) " (withTime) + text + "\r\n" (newLine) to the log pane as a new entry.
     // Callable from any thread; the pane is updated on the UI thread.
@@ -188,7 +221,6 @@ public:
     void ShutdownInBackground(QObject* context, std::function<void()> done,
                               std::chrono::milliseconds drainLimit = std::chrono::milliseconds(0));
 
-    void SetBackend(std::shared_ptr<IHidBackend> backend);
     void SetKeepAlivePeriod(std::chrono::milliseconds period);
     void SetPreWritePause(std::chrono::milliseconds pause) { writer_.SetPreWritePause(pause); }
     void SetWriteTimeLimit(std::chrono::milliseconds limit) { writer_.SetWriteTimeLimit(limit); }
@@ -196,8 +228,9 @@ public:
     // job (for scripts that stop at the first failure); off in the tool, where each report of an
     // upload is tried.
     void SetAbandonOnFailure(bool abandon) { writer_.SetAbandonOnFailure(abandon); }
-    // Sees every state change of every send job (tests).
-    void SetJobObserver(SendQueue::Observer observer) { writer_.SetObserver(std::move(observer)); }
+    // Tests: marks the board in use as answered or not, as an answer would (no probe change).
+    void ForceReadiness(bool ready) { session_.ForceReadiness(ready); }
+    SessionState BoardState() const { return session_.State(); }
 
     // Path of the last device examined by Open.
     const std::string& DevicePath() const { return devicePath_; }
@@ -217,13 +250,12 @@ public:
     void NoteReportedArrangement(const HidDeviceInfo& device, int arrangementCode);
     bool KeepAliveTimerRunning() const { return keepAliveTimer_.isActive(); }
 
-    // Link state, readable from any thread.
-    std::atomic<bool> threadsStarted{false};
-    std::atomic<bool> opened{false};
-    std::atomic<bool> present{false};
-    std::atomic<bool> boardReady{false};  // the board answered CMD_CONNECT (I2C connected)
-    std::atomic<bool> writeBusy{false};   // a report is queued or its write is pending
-    std::atomic<bool> keepAliveActive{false};
+    // Link state, readable from any thread; the first four read the parts that own them.
+    const LinkFlag threadsStarted{[this] { return started_.load(); }};
+    const LinkFlag opened{[this] { return session_.Opened(); }};     // a board's handles are open
+    const LinkFlag present{[this] { return session_.Opened(); }};    // the board in use is present
+    const LinkFlag boardReady{[this] { return session_.Ready(); }};  // it answered CMD_CONNECT
+    std::atomic<bool> writeBusy{false};     // a report is queued or its write is pending (writer's)
     std::atomic<bool> traceEnabled{false};  // debug mode: traffic dumps and success lines
     // Writes that failed or timed out since start (for tools that need a result).
     std::atomic<std::uint64_t> writeFailures{0};
@@ -233,28 +265,35 @@ signals:
     void WM_HUSB_STATUSCHANGE();
     // The board answered and reported its LED arrangement code (1 to 6).
     void WM_HUSB_LEDARRANGECHANGE(int arrangementCode);
-    // writeBusy has gone clear: every queued report has been written (or has failed).
+    // writeBusy has gone clear: every queued report has been written (or has failed). Once per
+    // idle period.
     void SendIdle();
+    // The job with this id (from QueueCommand or QueueSeries) ended; once per job.
+    void JobEnded(quint64 job, qmx::JobOutcome outcome);
 
 private:
     bool CanSend(bool reportFailures, bool requireBoard, bool refuseWhenBusy);
     // Queues a checked job for the board in use; logs the busy refusal when it is refused.
-    bool Admit(SendJob job);
+    std::uint64_t Admit(SendJob job);
     // Open has found device to take; same: it is the board in use.
-    bool TakeBoard(const HidDeviceInfo& device, bool same, std::unique_ptr<BoardLock> lock,
+    bool TakeBoard(const HidDeviceInfo& device, bool same, std::shared_ptr<BoardLock> lock,
+                   std::shared_ptr<BoardConnection> predecessor,
                    const std::vector<HidDeviceInfo>& devices);
-    // Makes connection the board in use with these handles, the reader's from now on.
-    void UseConnection(std::shared_ptr<BoardConnection> connection,
+    // Makes a connection to device with these handles the board in use, the reader's from now on.
+    void UseConnection(const HidDeviceInfo& device, std::shared_ptr<BoardLock> lock,
+                       std::shared_ptr<BoardConnection> predecessor,
                        std::unique_ptr<IHidHandle> read, std::unique_ptr<IHidHandle> write);
     // The board in use is left: gone from present (its jobs dropped), or staying (farewell).
     void LeaveBoardInUse(const std::vector<HidDeviceInfo>& devices);
     void EndSearchWithoutBoard(const std::vector<HidDeviceInfo>& devices, const std::string& inUse);
     // The lock held for the board in use is the lock of device (or locks are off).
     bool HoldsLockOf(const HidDeviceInfo& device) const;
-    // Takes the board's lock; false (and a line in the log naming the board among present) when
-    // the board may not be used.
+    // Takes the board's lock, or takes it back from a connection of this process being left
+    // (predecessor); false (and a line in the log) when the board may not be used.
+    // The log line names the board among present.
     bool LockBoard(const HidDeviceInfo& device, const std::vector<HidDeviceInfo>& present,
-                   std::unique_ptr<BoardLock>& lock);
+                   std::shared_ptr<BoardLock>& lock,
+                   std::shared_ptr<BoardConnection>& predecessor);
     void OnKeepAliveTick();
     // Stops the threads and closes the device; any thread.
     void StopThreadsAndClose();
@@ -269,9 +308,9 @@ private:
     // Reader thread.
     void HandleInput(const Report& input, int length, std::uint64_t generation);
     void LogIgnoredInput(std::size_t length);
-    void MarkReadFailed(std::uint64_t generation);
     // Writer thread.
     void LogWriteFailure(int error);
+    void OnWriteTimedOut(const std::shared_ptr<BoardConnection>& board);
 
     std::shared_ptr<IHidBackend> backend_;
     BoardChoicePolicy choice_;
@@ -286,26 +325,21 @@ private:
     QPointer<QObject> notifyWindow_;
     std::shared_ptr<ILogTarget> logTarget_;
     QTimer keepAliveTimer_;
-    std::atomic<bool> writeHandleValid_{false};
+    std::atomic<bool> started_{false};
     std::atomic<bool> stopped_{false};
     std::thread closer_;  // ShutdownInBackground's, and what it reports to
     QPointer<QObject> closedContext_;
     std::function<void()> closedCall_;
 
-    // The board in use and the generation of its read handle; guarded by mutex_, which also
-    // makes the reader's "first answer of the current handle" and Open's change of board one
-    // step each.
-    mutable std::mutex mutex_;
-    std::shared_ptr<BoardConnection> current_;
-    std::uint64_t generation_ = 0;
-    bool readFailed_ = false;  // the current read handle failed or could not be opened
-
+    LinkSession session_;
     UiRelay relay_;
     LinkWriter writer_;
     LinkReader reader_;
 };
 
 }  // namespace qmx
+
+Q_DECLARE_METATYPE(qmx::JobOutcome)
 
 // The link is known by its class name throughout the tool.
 using qmx::CHUSBUtils;

@@ -13,7 +13,10 @@ InStepPlayer::InStepPlayer(std::vector<InStepBoard> boards, InStepOptions option
     connect(&tick_, &QTimer::timeout, this, &InStepPlayer::SendFrame);
     for (InStepBoard& board : boards) {
         const std::size_t index = boards_.size();
-        connect(board.link, &CHUSBUtils::SendIdle, this, [this, index] { OnIdle(index); });
+        connect(board.link, &CHUSBUtils::JobEnded, this,
+                [this, index](quint64 job, const JobOutcome& outcome) {
+                    OnJobEnded(index, job, outcome);
+                });
         boards_.push_back({std::move(board)});
     }
 }
@@ -67,12 +70,10 @@ void InStepPlayer::SendFrame() {
             steps.push_back({std::move(text), std::chrono::milliseconds(0), options_.segmentPause});
         if (!steps.empty() && step_ > 0)
             steps.front().pauseBefore = options_.leadPause;
-        board.failuresBefore = board.board.link->writeFailures.load();
-        board.pending = true;
-        if (!board.board.link->SendSeries(SendJobKind::FrameUpload, std::move(steps), true, true)) {
-            board.pending = false;
+        board.job =
+            board.board.link->QueueSeries(SendJobKind::FrameUpload, std::move(steps), true, true);
+        if (board.job == 0)
             Drop(i, QStringLiteral("its frame was refused"));
-        }
     }
     if (!running_)
         return;
@@ -81,13 +82,25 @@ void InStepPlayer::SendFrame() {
     AfterFrame();
 }
 
-void InStepPlayer::OnIdle(std::size_t index) {
+void InStepPlayer::OnJobEnded(std::size_t index, std::uint64_t job, const JobOutcome& outcome) {
     Board& board = boards_[index];
-    if (!running_ || !board.pending || board.board.link->writeBusy)
+    if (!running_ || board.job == 0 || board.job != job)
         return;
-    board.pending = false;
-    if (board.board.link->writeFailures.load() != board.failuresBefore)
-        Drop(index, QStringLiteral("a write failed"));
+    board.job = 0;
+    switch (outcome.end) {
+        case JobEnd::Written:
+            break;
+        case JobEnd::Failed:
+            Drop(index, QStringLiteral("a write failed"));
+            break;
+        case JobEnd::TimedOut:
+            Drop(index, QStringLiteral("a write timed out"));
+            break;
+        case JobEnd::Dropped:
+            Drop(index, QStringLiteral("its frame was %1")
+                            .arg(QString::fromStdString(OutcomeText(outcome))));
+            break;
+    }
     AfterFrame();
 }
 
@@ -96,7 +109,7 @@ void InStepPlayer::Drop(std::size_t index, const QString& reason) {
     if (!board.playing)
         return;
     board.playing = false;
-    board.pending = false;
+    board.job = 0;
     emit BoardDropped(QString::fromStdString(board.board.label),
                       DroppedText(board.board.label, reason, PlayingCount()));
 }
@@ -104,7 +117,7 @@ void InStepPlayer::Drop(std::size_t index, const QString& reason) {
 void InStepPlayer::AfterFrame() {
     if (!running_ || tick_.isActive())
         return;
-    if (std::any_of(boards_.begin(), boards_.end(), [](const Board& b) { return b.pending; }))
+    if (std::any_of(boards_.begin(), boards_.end(), [](const Board& b) { return b.job != 0; }))
         return;
     if (PlayingCount() == 0) {
         End(false);
@@ -133,7 +146,7 @@ void InStepPlayer::End(bool played) {
     running_ = false;
     tick_.stop();
     for (Board& board : boards_)
-        board.pending = false;
+        board.job = 0;
     emit Finished(played);
 }
 

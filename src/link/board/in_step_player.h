@@ -4,10 +4,12 @@
 // Frame k therefore reaches every board within one pacing step of the others, whatever the
 // boards' speeds, and the animation never runs ahead on a fast board.
 //
-// Each board brings the data-command texts of its own frames (its own chip's table). A board
-// whose frame is refused or whose write fails (it was unplugged, it stopped answering within the
-// link's write time limit) is dropped with BoardDropped; the others play on. When no board is
-// left the playback ends with Finished(false).
+// Each board brings the data-command texts of its own frames (its own chip's table). The player
+// follows each frame job to its end (the link's JobEnded). A board whose frame is refused or does
+// not end written (a write failed: it was unplugged; a report was not written within the link's
+// write time limit: it stopped reading; the job was dropped) is dropped with BoardDropped at that
+// end, so a stalled board holds the others up for at most the write time limit; the others play
+// on. When no board is left the playback ends with Finished(false).
 //
 // Runs on the thread that owns the links (their signals arrive there); never blocks it.
 #pragma once
@@ -19,6 +21,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "send_job.h"
 
 namespace qmx {
 
@@ -69,12 +73,11 @@ private:
     struct Board {
         InStepBoard board;
         bool playing = true;
-        bool pending = false;  // its frame is queued or being written
-        std::uint64_t failuresBefore = 0;
+        std::uint64_t job = 0;  // its frame's job while it is queued or being written; else 0
     };
 
     void SendFrame();
-    void OnIdle(std::size_t index);
+    void OnJobEnded(std::size_t index, std::uint64_t job, const JobOutcome& outcome);
     void Drop(std::size_t index, const QString& reason);
     // Every board has finished the frame: the next tick, the end, or nothing (still pending).
     void AfterFrame();

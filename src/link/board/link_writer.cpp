@@ -1,6 +1,7 @@
 #include "link_writer.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "board_connection.h"
 
@@ -27,7 +28,7 @@ void LinkWriter::Stop() {
         if (closing_)
             return;
         closing_ = true;
-        queue_.DropQueued([](const SendJob&) { return true; });
+        queue_.DropQueued([](const SendJob&) { return true; }, DropReason::Shutdown);
         Settle(lock);
         changed_.notify_all();
     }
@@ -42,19 +43,21 @@ void LinkWriter::Stop() {
         watch_.join();
 }
 
-void LinkWriter::SetObserver(SendQueue::Observer observer) {
-    std::lock_guard lock(mutex_);
-    queue_.SetObserver(std::move(observer));
-}
-
-SendQueue::Admission LinkWriter::Enqueue(SendJob job) {
+std::uint64_t LinkWriter::Enqueue(SendJob job) {
     std::unique_lock lock(mutex_);
     if (closing_)
-        return SendQueue::Admission::Refused;
-    const auto admission = queue_.Add(std::move(job));
+        return 0;
+    if (job.board && (job.board->Gone() || (job.board->Leaving() && !job.farewell)))
+        return 0;
+    const std::uint64_t id = queue_.Add(std::move(job));
     Settle(lock);
     changed_.notify_all();
-    return admission;
+    return id;
+}
+
+bool LinkWriter::StillIdle(std::uint64_t epoch) {
+    std::lock_guard lock(mutex_);
+    return !queue_.Busy() && epoch == idleEpoch_;
 }
 
 bool LinkWriter::CommandPending() {
@@ -74,8 +77,8 @@ void LinkWriter::DropBoard(const std::shared_ptr<BoardConnection>& board) {
     board->MarkGone();
     std::unique_lock lock(mutex_);
     const auto forBoard = [&](const SendJob& job) { return job.board == board; };
-    queue_.DropQueued(forBoard);
-    queue_.DropRunning(forBoard);
+    queue_.DropQueued(forBoard, DropReason::BoardGone);
+    queue_.DropRunning(forBoard, DropReason::BoardGone);
     if (inFlight_ && !queue_.Running())
         inFlight_.reset();  // its end is no longer told: the board has gone
     Settle(lock);
@@ -83,13 +86,18 @@ void LinkWriter::DropBoard(const std::shared_ptr<BoardConnection>& board) {
 }
 
 void LinkWriter::LeaveBoard(const std::shared_ptr<BoardConnection>& board,
-                            std::optional<SendJob> farewell) {
+                            std::optional<SendJob> farewell, bool keepQueued) {
     if (!board)
         return;
     std::unique_lock lock(mutex_);
-    queue_.DropQueued([&](const SendJob& job) { return job.board == board; });
-    if (farewell && !closing_) {
+    board->MarkLeaving();
+    if (!keepQueued) {
+        queue_.DropQueued([&](const SendJob& job) { return job.board == board; },
+                          DropReason::BoardLeft);
+    }
+    if (farewell && !closing_ && !board->Gone()) {
         farewell->board = board;
+        farewell->farewell = true;
         queue_.Add(std::move(*farewell));
     }
     Settle(lock);
@@ -98,13 +106,21 @@ void LinkWriter::LeaveBoard(const std::shared_ptr<BoardConnection>& board,
 
 void LinkWriter::Settle(std::unique_lock<std::mutex>& lock) {
     const bool busy = queue_.Busy();
-    if (busy_.exchange(busy) == busy)
-        return;
+    const bool toIdle = busy_.exchange(busy) != busy && !busy;
+    if (toIdle)
+        ++idleEpoch_;
+    const std::uint64_t epoch = idleEpoch_;
+    std::vector<JobOutcome> ended = queue_.TakeEnded();
     changed_.notify_all();
-    if (busy || !events_.idle)
+    if (ended.empty() && !toIdle)
         return;
     lock.unlock();
-    events_.idle();
+    if (events_.ended) {
+        for (const JobOutcome& outcome : ended)
+            events_.ended(outcome);
+    }
+    if (toIdle && events_.idle)
+        events_.idle(epoch);
     lock.lock();
 }
 
@@ -119,24 +135,31 @@ void LinkWriter::WriterLoop() {
             continue;
         }
         RunJob(lock, *job);
-        queue_.Finish(job->id);  // nothing when it was dropped or ended by the watch
         Settle(lock);
     }
 }
 
 void LinkWriter::RunJob(std::unique_lock<std::mutex>& lock, const SendJob& job) {
+    // A board taken back from a connection still being left hears that one's farewell first.
+    if (job.board) {
+        lock.unlock();
+        job.board->WaitForPredecessor(std::chrono::milliseconds(writeTimeLimitMs_) * 2);
+        lock.lock();
+    }
+    int firstError = 0;
     for (std::size_t i = 0; i < job.steps.size(); ++i) {
         const QueuedStep& step = job.steps[i];
         const auto before = step.pauseBefore + std::chrono::milliseconds(preWritePauseMs_);
         if (!Pause(lock, before, job.id))
             return;
         if (job.board && job.board->Gone()) {
-            queue_.DropRunning([&](const SendJob& running) { return running.id == job.id; });
+            queue_.DropRunning([&](const SendJob& running) { return running.id == job.id; },
+                               DropReason::BoardGone);
             return;
         }
         const auto limit = std::chrono::milliseconds(writeTimeLimitMs_);
         inFlight_ = InFlight{job.id, std::chrono::steady_clock::now() + limit, job.reportFailures,
-                             i + 1 == job.steps.size()};
+                             job.board};
         changed_.notify_all();  // wake the watch
         lock.unlock();
         if (events_.writing)
@@ -149,18 +172,23 @@ void LinkWriter::RunJob(std::unique_lock<std::mutex>& lock, const SendJob& job) 
                 error = handle->LastError() > 0 ? handle->LastError() : EIO;
         }
         lock.lock();
-        EndWrite(lock, job.id, error);
-        if (error != 0 && abandonOnFailure_) {
-            queue_.DropRunning([](const SendJob&) { return true; });
-            queue_.DropQueued([](const SendJob&) { return true; });
+        // Nothing more when the watch has ended the job meanwhile (time-out) or the board went.
+        if (!EndWrite(lock, job.id, error) || !queue_.IsRunning(job.id))
             return;
+        if (error != 0) {
+            if (firstError == 0)
+                firstError = error;
+            if (abandonOnFailure_) {
+                queue_.Finish(job.id, JobEnd::Failed, error);
+                queue_.DropQueued([](const SendJob&) { return true; }, DropReason::BoardGone);
+                return;
+            }
         }
-        if (!queue_.IsRunning(job.id))
-            return;
         // The pause after the last report is kept too: the next job follows it, not the write.
         if (!Pause(lock, step.pauseAfter, job.id))
             return;
     }
+    queue_.Finish(job.id, firstError == 0 ? JobEnd::Written : JobEnd::Failed, firstError);
 }
 
 bool LinkWriter::Pause(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds d,
@@ -174,23 +202,32 @@ bool LinkWriter::Pause(std::unique_lock<std::mutex>& lock, std::chrono::millisec
     return queue_.IsRunning(job);
 }
 
-void LinkWriter::EndWrite(std::unique_lock<std::mutex>& lock, std::uint64_t job, int error) {
+bool LinkWriter::EndWrite(std::unique_lock<std::mutex>& lock, std::uint64_t job, int error) {
     if (!inFlight_ || inFlight_->job != job)
-        return;  // already ended by the watch, or its board went away
+        return false;  // already ended by the watch, or its board went away
     const InFlight ended = *inFlight_;
     inFlight_.reset();
     if (error != 0)
         ++failures_;
-    // A last report that timed out ends its job: a write that never completes keeps nobody busy.
-    if (error == ETIMEDOUT && ended.lastStep)
-        queue_.Finish(job);
+    if (error == ETIMEDOUT) {
+        // The limit bounds the job whatever the backend does with the write: the job ends now,
+        // with the rest of it, and nothing more queued for the board goes to its broken handle.
+        queue_.Finish(job, JobEnd::TimedOut, ETIMEDOUT);
+        if (ended.board) {
+            queue_.DropQueued([&](const SendJob& q) { return q.board == ended.board; },
+                              DropReason::BoardGone);
+        }
+    }
     // Told before the link can read as idle, so whoever waits for the end finds the line.
     lock.unlock();
     if (events_.written)
         events_.written(error, ended.reportFailures);
+    if (error == ETIMEDOUT && ended.board && events_.timedOut)
+        events_.timedOut(ended.board);
     lock.lock();
     Settle(lock);
     changed_.notify_all();
+    return true;
 }
 
 void LinkWriter::WatchLoop() {

@@ -29,9 +29,39 @@ struct SendStep {
 enum class SendJobKind { Command, FrameUpload, ModeTableUpload };
 
 // Where a job stands. Queued jobs wait in order; the writer takes one at a time (Writing); a job
-// ends Finished (every report written or failed) or Dropped (its board went away or was left,
-// or the link stopped, before it was written whole).
+// ends Finished (every report written, or a write failed or timed out) or Dropped (its board went
+// away or was left, a newer job took its place, or the link stopped, before it was written whole).
 enum class JobState { Queued, Writing, Finished, Dropped };
+
+// How a job ended, told once per job.
+enum class JobEnd {
+    Written,   // every report was written
+    Failed,    // a write failed; error holds its errno (the first one)
+    TimedOut,  // a report was not written within the write time limit; the rest was dropped
+    Dropped,   // not written whole; reason says why
+};
+
+// Why a job was dropped.
+enum class DropReason {
+    None,
+    BoardGone,  // its board went away or broke (a write failed or timed out and the rest went)
+    BoardLeft,  // its board was left (another board chosen, the tool closed, the link let go)
+    Replaced,   // a newer upload of its kind took its place
+    Coalesced,  // a newer value of its setting took its place
+    Shutdown,   // the link stopped
+};
+
+struct JobOutcome {
+    std::uint64_t job = 0;
+    JobEnd end = JobEnd::Written;
+    int error = 0;  // errno of Failed (ETIMEDOUT for TimedOut)
+    DropReason reason = DropReason::None;
+
+    bool Written() const { return end == JobEnd::Written; }
+};
+
+// "written", "failed (error N)", "timed out", "dropped (board gone)", ...
+std::string OutcomeText(const JobOutcome& outcome);
 
 struct QueuedStep {
     Report report{};
@@ -44,6 +74,7 @@ struct SendJob {
     SendJobKind kind = SendJobKind::Command;
     std::vector<QueuedStep> steps;
     bool reportFailures = false;
+    bool farewell = false;  // CMD_DISCONNECT to a board being left: the one job it still takes
     std::shared_ptr<BoardConnection> board;  // the board the reports are meant for
     JobState state = JobState::Queued;
 };

@@ -11,13 +11,16 @@
 //    queued after it; otherwise it goes to the end and both go out, so data never moves behind a
 //    command queued after it.
 //  - Other commands go to the end; beyond the limit they are refused.
-//  - Busy while a job is queued or writing; every state change passes Transition.
+//  - Busy while a job is queued or writing; every state change passes Transition, which records
+//    the outcome of each job that ends (once: a job ends only from Queued or Writing).
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "send_job.h"
 
@@ -29,12 +32,11 @@ inline constexpr std::size_t kSendQueueLimit = 64;
 
 class SendQueue {
 public:
-    enum class Admission { Appended, Replaced, Coalesced, Refused };
-
     explicit SendQueue(std::size_t commandLimit = kSendQueueLimit) : commandLimit_(commandLimit) {}
 
-    // Adds a job by the rules above; the job gets its id here.
-    Admission Add(SendJob job);
+    // Adds a job by the rules above; returns the id it gets here, 0 when it is refused. A job it
+    // takes the place of ends Dropped (Replaced or Coalesced).
+    std::uint64_t Add(SendJob job);
 
     // The front job becomes the running one (Writing); the writer works on the copy returned.
     // Nothing while a job runs or none is queued.
@@ -42,12 +44,15 @@ public:
     // Whether the job with this id is still the running one (it may have been dropped or
     // ended by a time-out meanwhile).
     bool IsRunning(std::uint64_t id) const { return running_ && running_->id == id; }
-    // Ends the running job with this id (Finished); false when it is not the running one.
-    bool Finish(std::uint64_t id);
+    // Ends the running job with this id (Finished, with how); false when it is not the running
+    // one.
+    bool Finish(std::uint64_t id, JobEnd end = JobEnd::Written, int error = 0);
     // Drops the running job when pred holds for it; true when it did.
-    bool DropRunning(const std::function<bool(const SendJob&)>& pred);
+    bool DropRunning(const std::function<bool(const SendJob&)>& pred, DropReason reason);
     // Drops every queued job for which pred holds; returns how many.
-    std::size_t DropQueued(const std::function<bool(const SendJob&)>& pred);
+    std::size_t DropQueued(const std::function<bool(const SendJob&)>& pred, DropReason reason);
+    // The outcomes of the jobs that ended since the last call, in the order they ended.
+    std::vector<JobOutcome> TakeEnded() { return std::exchange(ended_, {}); }
 
     // The link is busy while a job is queued or being written.
     bool Busy() const { return running_.has_value() || !queued_.empty(); }
@@ -62,7 +67,7 @@ public:
     void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
 private:
-    void Transition(SendJob& job, JobState to);
+    void Transition(SendJob& job, JobState to, JobOutcome outcome = {});
 
     std::size_t commandLimit_;
     std::deque<SendJob> queued_;
@@ -70,6 +75,7 @@ private:
     std::optional<SendJob> running_;
     std::uint64_t nextId_ = 0;
     Observer observer_;
+    std::vector<JobOutcome> ended_;
 };
 
 }  // namespace qmx

@@ -49,7 +49,8 @@ public:
         owner_->changed_.notify_all();
         const auto until = std::chrono::steady_clock::now() + owner_->writeDelay_;
         owner_->changed_.wait_until(lock, until, [&] { return !device_->present; });
-        owner_->changed_.wait(lock, [&] { return !owner_->holdWrites_ || !device_->present; });
+        owner_->changed_.wait(
+            lock, [&] { return (!owner_->holdWrites_ && !device_->held) || !device_->present; });
         --owner_->writesInProgress_;
         ++owner_->writesDone_;
         owner_->changed_.notify_all();
@@ -102,6 +103,15 @@ void FakeHidBackend::SetOpenError(const std::string& path, HidOpenMode mode, int
         if (device->info.path == path)
             (mode == HidOpenMode::Read ? device->readOpenError : device->writeOpenError) = error;
     }
+}
+
+void FakeHidBackend::HoldWritesTo(const std::string& path, bool hold) {
+    std::lock_guard lock(mutex_);
+    for (auto& device : devices_) {
+        if (device->info.path == path)
+            device->held = hold;
+    }
+    changed_.notify_all();
 }
 
 void FakeHidBackend::SetWriteDelay(std::chrono::milliseconds delay) {

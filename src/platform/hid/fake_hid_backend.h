@@ -28,6 +28,8 @@ public:
     void SetWriteDelay(std::chrono::milliseconds delay);
     // While held, writes do not complete until released or the device is removed.
     void HoldWrites(bool hold);
+    // The same for the writes to path alone (a board that stopped reading).
+    void HoldWritesTo(const std::string& path, bool hold);
     // The next write fails with error (errno-style).
     void FailNextWrite(int error);
 
@@ -58,6 +60,7 @@ private:
     struct Device {
         HidDeviceInfo info;
         bool present = true;
+        bool held = false;  // its writes wait (HoldWritesTo)
         std::vector<std::chrono::steady_clock::time_point> writeTimes;
         int readOpenError = 0;
         int writeOpenError = 0;
