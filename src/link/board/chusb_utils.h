@@ -84,7 +84,7 @@ public:
     explicit LinkFlag(std::function<bool()> read) : read_(std::move(read)) {}
     LinkFlag(const LinkFlag&) = delete;
     LinkFlag& operator=(const LinkFlag&) = delete;
-    operator bool() const { return read_(); }  // NOLINT: reads like the flag it stands for
+    operator bool() const { return read_(); }  // reads like the flag it stands for
     bool load() const { return read_(); }
 
 private:
