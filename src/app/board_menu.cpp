@@ -63,8 +63,10 @@ void CBoardMenu::Refresh() {
         if (const auto code = link_.ReportedArrangement(device))
             chip = Chip(ChipTypeFromArrangement(*code)).model;
         QAction* action = menu_->addAction(EntryText(device, chip));
-        // A board another copy (or qmxctl) drives is shown but cannot be chosen.
-        if (const auto holder = link_.HolderOf(device)) {
+        // A board another copy (or qmxctl) drives is shown but cannot be chosen. One that Play on
+        // all boards drives is this window's own: choosing it stops the play and takes it over.
+        if (const auto holder =
+                link_.HeldByThisProgram(device) ? std::nullopt : link_.HolderOf(device)) {
             action->setText(action->text() + QStringLiteral(" - in use by %1 (process %2)")
                                                  .arg(holder->program)
                                                  .arg(holder->pid));
@@ -133,7 +135,8 @@ void CBoardMenu::Choose(const std::string& path) {
         std::find_if(boards_.begin(), boards_.end(),
                      [&](const HidDeviceInfo& device) { return device.path == path; });
     if (chosen != boards_.end()) {
-        if (const auto holder = link_.HolderOf(*chosen)) {
+        if (const auto holder =
+                link_.HeldByThisProgram(*chosen) ? std::nullopt : link_.HolderOf(*chosen)) {
             CurrentPrompts().ShowMessage(HeldBoardText(BoardName(*chosen, boards_), *holder),
                                          QStringLiteral("Kovi QMX40XX"), PromptIcon::Information,
                                          PromptButtons::Ok);

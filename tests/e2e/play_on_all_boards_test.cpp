@@ -160,6 +160,39 @@ TEST_F(PlayOnAllBoards, TheFreeBoardsOfTheChipPlayTheSameFramesInStepAndStopToge
         << entries.join(" | ").toStdString();
 }
 
+// A board Play on all boards drives is this window's own: the Board menu never names this process
+// as its holder, and choosing it stops the play and takes the board over at once.
+TEST_F(PlayOnAllBoards, ABoardPlayedOnIsTheWindowsOwnAndChoosingItTakesItOver) {
+    StartBoards();
+    ShowToolOnAlpha();
+    form->BoardMenu()->PlayOnAllBoardsAction()->trigger();
+    ASSERT_TRUE(PhaseIs(CPlayOnAllBoards::Phase::Playing));
+    ASSERT_TRUE(Received("beta", 2));
+
+    form->BoardMenu()->Refresh();
+    QAction* beta = nullptr;
+    for (QAction* action : form->BoardMenu()->Menu()->actions()) {
+        if (action->text().startsWith(QStringLiteral("beta")))
+            beta = action;
+    }
+    ASSERT_NE(beta, nullptr);
+    EXPECT_TRUE(beta->isEnabled()) << beta->text().toStdString();
+    EXPECT_FALSE(beta->text().contains(QStringLiteral("in use by"))) << beta->text().toStdString();
+
+    beta->trigger();
+    EXPECT_FALSE(form->PwmPage()->IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return link->DeviceInUse() && link->DeviceInUse()->product == "beta" &&
+                   link->boardReady;
+        },
+        5000))
+        << LogText().toStdString();
+    EXPECT_FALSE(
+        LogText().contains(QStringLiteral("(process %1)").arg(QCoreApplication::applicationPid())))
+        << LogText().toStdString();
+}
+
 TEST_F(PlayOnAllBoards, AnUnpluggedBoardIsDroppedAndIdentifyStopsTheRest) {
     StartBoards();
     ShowToolOnAlpha();

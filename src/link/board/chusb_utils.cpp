@@ -342,6 +342,10 @@ std::optional<BoardHolder> CHUSBUtils::HolderOf(const HidDeviceInfo& device) con
     return FindBoardHolder(device, lockFolder_);
 }
 
+bool CHUSBUtils::HeldByThisProgram(const HidDeviceInfo& device) const {
+    return !lockFolder_.isEmpty() && BoardConnection::HeldHere(DeviceLockKey(device)) != nullptr;
+}
+
 bool CHUSBUtils::Reachable(const HidDeviceInfo& device) {
     if (present && deviceInUse_ && deviceInUse_->path == device.path)
         return true;

@@ -125,6 +125,9 @@ public:
     const QString& BoardLockFolder() const { return lockFolder_; }
     // Who else holds the board's lock; nothing when it is free, in use here, or locks are off.
     std::optional<BoardHolder> HolderOf(const HidDeviceInfo& device) const;
+    // Whether a link of this program holds the board's lock (Play on all boards' extra links):
+    // such a board is no other program's, and choosing it takes it over once that link lets go.
+    bool HeldByThisProgram(const HidDeviceInfo& device) const;
 
     // Searches the present devices for the first one with the identification above and opens it
     // for reading and for writing. While a board is in use, only that board is looked for:
@@ -292,8 +295,7 @@ private:
     // (predecessor); false (and a line in the log) when the board may not be used.
     // The log line names the board among present.
     bool LockBoard(const HidDeviceInfo& device, const std::vector<HidDeviceInfo>& present,
-                   std::shared_ptr<BoardLock>& lock,
-                   std::shared_ptr<BoardConnection>& predecessor);
+                   std::shared_ptr<BoardLock>& lock, std::shared_ptr<BoardConnection>& predecessor);
     void OnKeepAliveTick();
     // Stops the threads and closes the device; any thread.
     void StopThreadsAndClose();
