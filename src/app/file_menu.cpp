@@ -194,9 +194,11 @@ bool CFileMenu::KeepingRecovery() const {
 void CFileMenu::EnableRecovery(const QString& folder, std::chrono::milliseconds delay) {
     // Each write reports on the writer thread; what it says is handled here, on this one.
     recovery_ = std::make_unique<CRecoveryFile>(folder, [this](const std::string& error) {
-        QMetaObject::invokeMethod(
-            this, [this, error = QString::fromStdString(error)] { OnRecoveryWritten(error); },
-            Qt::QueuedConnection);
+        std::lock_guard lock(recoveryReportsMutex_);
+        const bool first = recoveryReports_.empty();
+        recoveryReports_.push_back(error);
+        if (first)
+            QMetaObject::invokeMethod(this, "DeliverRecoveryReports", Qt::QueuedConnection);
     });
     recoveryTimer_->setInterval(delay);
     if (!recovery_->Ready()) {
@@ -216,6 +218,16 @@ void CFileMenu::WriteRecovery() {
                          document_.ChangedFrames(CurrentChipType()));
     else
         recovery_->Remove();
+}
+
+void CFileMenu::DeliverRecoveryReports() {
+    std::deque<std::string> reports;
+    {
+        std::lock_guard lock(recoveryReportsMutex_);
+        reports.swap(recoveryReports_);
+    }
+    for (const std::string& error : reports)
+        OnRecoveryWritten(QString::fromStdString(error));
 }
 
 void CFileMenu::OnRecoveryWritten(const QString& error) {

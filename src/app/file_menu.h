@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "document_state.h"
 
@@ -86,6 +89,9 @@ private:
     bool KeepingRecovery() const;
     void WriteRecovery();
     void OnRecoveryWritten(const QString& error);
+    // Hands the writes' reports queued by the recovery writer thread to OnRecoveryWritten. Called
+    // by name, so that nothing made on that thread is read here but through the mutex below.
+    Q_INVOKABLE void DeliverRecoveryReports();
     void UpdateRecentMenu();
     static QString RecoveryItemText(const LeftRecovery& left);
     void StartRestore(std::shared_ptr<LeftRecovery> left);
@@ -102,6 +108,10 @@ private:
     QAction* saveAsAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QTimer* recoveryTimer_ = nullptr;
+    // The recovery writer's reports on their way to this thread (declared before recovery_, so
+    // they outlive its thread).
+    std::mutex recoveryReportsMutex_;
+    std::deque<std::string> recoveryReports_;
     std::unique_ptr<CRecoveryFile> recovery_;
     bool recoveryFailing_ = false;
 };
