@@ -10,13 +10,13 @@
 
 namespace qmx {
 
-namespace {
-
 std::string WithoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
+
+namespace {
 
 // The folders below base down to dir, outermost first; just dir when base is not above it.
 std::vector<std::string> OwnFolders(const OwnFolderPlace& place) {

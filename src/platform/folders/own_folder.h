@@ -10,6 +10,9 @@
 
 namespace qmx {
 
+// path without the slashes at its end ("/" stays "/"), as folders are named in the texts.
+std::string WithoutTrailingSlashes(std::string path);
+
 // A folder of the programs and the folder above it that the user or the system provides. The
 // folders below base down to dir are the programs' own: made by them and judged here.
 struct OwnFolderPlace {

@@ -7,16 +7,6 @@
 
 namespace qmx {
 
-namespace {
-
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-}  // namespace
-
 std::string BoardFolderProblem(const BoardFolderPlace& place) {
     return OwnFolderProblem(place);
 }
