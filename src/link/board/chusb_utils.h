@@ -15,7 +15,8 @@
 //    outcomes, the replace and coalesce rules, the pacing, the write time limit, busy and idle;
 //  - LinkReader (link_reader.h): input reports, each tagged with the handle it came from;
 //  - UiRelay (relay_to_ui.h): the way from those threads to the UI thread.
-// This object forwards to them and keeps the keep-alive probe, the chips heard and the log.
+// This object forwards to them; it still decides the search itself (keep, re-plug, switch) and
+// the lock policy, and keeps the keep-alive probe, the chips heard and the log.
 //
 // Threads: the owner thread (the UI thread, where the link is created) runs Open, SendCommand,
 // the keep-alive timer, Log's pane updates and every signal. SendCommand and SendSeries never
