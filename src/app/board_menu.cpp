@@ -58,11 +58,17 @@ void CBoardMenu::Refresh() {
         group_->removeAction(action);
     if (boards_.empty())
         menu_->addAction(QStringLiteral("No board found"))->setEnabled(false);
-    for (const HidDeviceInfo& device : boards_) {
+    for (std::size_t n = 0; n < boards_.size(); ++n) {
+        const HidDeviceInfo& device = boards_[n];
         std::string chip;
         if (const auto code = link_.ReportedArrangement(device))
             chip = Chip(ChipTypeFromArrangement(*code)).model;
-        QAction* action = menu_->addAction(EntryText(device, chip));
+        // Numbered as the recent files are: Alt and the digit chooses one of the first nine. A
+        // '&' in a board's name is shown as it is.
+        QString text = EntryText(device, chip).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (n < 9)
+            text.prepend(QStringLiteral("&%1 ").arg(n + 1));
+        QAction* action = menu_->addAction(text);
         // A board another copy (or qmxctl) drives is shown but cannot be chosen. One that Play on
         // all boards drives is this window's own: choosing it stops the play and takes it over.
         if (const auto holder =

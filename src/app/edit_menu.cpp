@@ -40,25 +40,40 @@ QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
 
-// Menu text of a frame tool; the history names the step without the accelerator.
+// Menu text of a frame tool; the history names the step without the accelerator. The scroll
+// tools sit in their own submenu, so each letter of the Edit menu stands for one item.
 QString ToolMenuText(FrameTool tool) {
     switch (tool) {
         case FrameTool::FlipLeftRight:
-            return QStringLiteral("Flip &left-right");
+            return QStringLiteral("Flip left-rig&ht");
         case FrameTool::FlipTopBottom:
-            return QStringLiteral("Flip &top-bottom");
+            return QStringLiteral("Flip top-&bottom");
         case FrameTool::Invert:
-            return QStringLiteral("&Invert");
+            return QStringLiteral("In&vert");
         case FrameTool::Rotate180:
-            return QStringLiteral("R&otate 180 degrees");
+            return QStringLiteral("Rotate &180 degrees");
         case FrameTool::ScrollUp:
-            return QStringLiteral("Scroll &up (wrap around)");
+            return QStringLiteral("&Up");
         case FrameTool::ScrollDown:
-            return QStringLiteral("Scroll &down (wrap around)");
+            return QStringLiteral("&Down");
         case FrameTool::ScrollLeft:
-            return QStringLiteral("Scroll l&eft (wrap around)");
+            return QStringLiteral("&Left");
         case FrameTool::ScrollRight:
-            return QStringLiteral("Scroll &right (wrap around)");
+            return QStringLiteral("&Right");
+    }
+    return {};
+}
+
+QString GeneratorMenuText(GeneratorKind kind) {
+    switch (kind) {
+        case GeneratorKind::ScrollingText:
+            return QStringLiteral("&Scrolling text...");
+        case GeneratorKind::Fade:
+            return QStringLiteral("&Fade...");
+        case GeneratorKind::Tween:
+            return QStringLiteral("&Tween...");
+        case GeneratorKind::Shift:
+            return QStringLiteral("S&hift sequence...");
     }
     return {};
 }
@@ -87,10 +102,16 @@ CEditMenu::CEditMenu(CMainForm* window) : QObject(window), window_(window) {
 
     menu_->addSeparator();
     clipboard_ = new CClipboardActions(window, *history_, menu_, nullptr, this);
+    // Del alone: the platform's Delete keys add Ctrl+D on X11, which is Duplicate frame's, and
+    // one key on two actions fires neither. Shift+Del stays Cut's.
+    clipboard_->DeleteAction()->setShortcut(QKeySequence(Qt::Key_Delete));
+    QMenu* scroll = nullptr;
     for (FrameTool tool : kFrameTools) {
-        if (tool == FrameTool::ScrollUp)
-            menu_->addSeparator();
-        QAction* action = menu_->addAction(ToolMenuText(tool));
+        const bool scrolls = tool == FrameTool::ScrollUp || tool == FrameTool::ScrollDown ||
+                             tool == FrameTool::ScrollLeft || tool == FrameTool::ScrollRight;
+        if (scrolls && scroll == nullptr)
+            scroll = menu_->addMenu(QStringLiteral("&Scroll (wrap around)"));
+        QAction* action = (scrolls ? scroll : menu_)->addAction(ToolMenuText(tool));
         connect(action, &QAction::triggered, this, [this, tool] { ApplyTool(tool); });
         toolActions_[tool] = action;
     }
@@ -100,20 +121,21 @@ CEditMenu::CEditMenu(CMainForm* window) : QObject(window), window_(window) {
     QMenu* generate = menu_->addMenu(QStringLiteral("&Generate"));
     for (GeneratorKind kind : {GeneratorKind::ScrollingText, GeneratorKind::Fade,
                                GeneratorKind::Tween, GeneratorKind::Shift}) {
-        QAction* action = generate->addAction(CGeneratorDialog::Name(kind) + QStringLiteral("..."));
+        QAction* action = generate->addAction(GeneratorMenuText(kind));
         connect(action, &QAction::triggered, this, [this, kind] { Generate(kind); });
         generateActions_[kind] = action;
     }
     menu_->addSeparator();
-    clearAction_ = menu_->addAction(QStringLiteral("&Clear frames..."));
-    fillAction_ = menu_->addAction(QStringLiteral("&Fill frames..."));
+    clearAction_ = menu_->addAction(QStringLiteral("Clear &frames..."));
+    fillAction_ = menu_->addAction(QStringLiteral("F&ill frames..."));
     connect(clearAction_, &QAction::triggered, this, &CEditMenu::ClearFrames);
     connect(fillAction_, &QAction::triggered, this, &CEditMenu::FillFrames);
     menu_->addSeparator();
-    exportHeaderAction_ = menu_->addAction(QStringLiteral("Export as C &header..."));
-    exportPicturesAction_ = menu_->addAction(QStringLiteral("Export &pictures..."));
-    exportGifAction_ = menu_->addAction(QStringLiteral("Export as animated &GIF..."));
-    importAction_ = menu_->addAction(QStringLiteral("Import i&mage..."));
+    QMenu* exports = menu_->addMenu(QStringLiteral("E&xport"));
+    exportHeaderAction_ = exports->addAction(QStringLiteral("As C &header..."));
+    exportPicturesAction_ = exports->addAction(QStringLiteral("As &pictures..."));
+    exportGifAction_ = exports->addAction(QStringLiteral("As animated &GIF..."));
+    importAction_ = menu_->addAction(QStringLiteral("Imp&ort image..."));
     connect(exportHeaderAction_, &QAction::triggered, this, &CEditMenu::ExportCHeader);
     connect(exportPicturesAction_, &QAction::triggered, this, &CEditMenu::ExportPictures);
     connect(exportGifAction_, &QAction::triggered, this, &CEditMenu::ExportGif);

@@ -30,8 +30,8 @@ struct ActionSetup {
 const ActionSetup kActions[] = {
     {FrameSequenceOp::Insert, "I&nsert frame", "Insert", Qt::CTRL | Qt::Key_I},
     {FrameSequenceOp::Duplicate, "Duplic&ate frame", "Duplicate", Qt::CTRL | Qt::Key_D},
-    {FrameSequenceOp::Delete, "Dele&te frame", "Delete", Qt::CTRL | Qt::Key_Delete},
-    {FrameSequenceOp::MoveEarlier, "Mo&ve frame earlier", "Earlier",
+    {FrameSequenceOp::Delete, "Delete fra&me", "Delete", Qt::CTRL | Qt::Key_Delete},
+    {FrameSequenceOp::MoveEarlier, "Move frame &earlier", "Earlier",
      Qt::CTRL | Qt::SHIFT | Qt::Key_Left},
     {FrameSequenceOp::MoveLater, "Move frame &later", "Later",
      Qt::CTRL | Qt::SHIFT | Qt::Key_Right},

@@ -127,8 +127,8 @@ CMainForm::CMainForm(CHUSBUtils* link, QWidget* parent)
     connect(&linkRef, &CHUSBUtils::WM_HUSB_LEDARRANGECHANGE, this, &CMainForm::OnLedArrangeChange);
     linkRef.SetLogTarget(std::make_shared<LogPaneTarget>(logPane_));
 
-    tabs_->addTab(pwmPage_, QStringLiteral("Brightness Level (PWM Value)"));
-    tabs_->addTab(secondTab_, QStringLiteral("ABMS Control"));
+    tabs_->addTab(pwmPage_, QStringLiteral("Brightness &Level (PWM Value)"));
+    tabs_->addTab(secondTab_, QStringLiteral("AB&MS Control"));
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { ShowPageForTab(); });
     jobs_ = new JobRunner(this);
@@ -311,8 +311,8 @@ void CMainForm::OnChipChanged() {
     pwmPage_->SetGridSize(chip.rows, chip.columns);
     abmPage_->SetGridSize(chip.rows, chip.columns);
     SetCurrentChipType(chipType);
-    tabs_->setTabText(1, chip.secondTab == SecondTab::Audio ? QStringLiteral("Audio Control")
-                                                            : QStringLiteral("ABMS Control"));
+    tabs_->setTabText(1, chip.secondTab == SecondTab::Audio ? QStringLiteral("A&udio Control")
+                                                            : QStringLiteral("AB&MS Control"));
     {
         // The page change is carried out below, once.
         const QSignalBlocker block(tabs_);

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,10 +43,23 @@ const FixedKey kFixedKeys[] = {
     {"Window", "Debug mode on / off (every report in the log)", "F12"},
 };
 
+// F13 to F35: keys of other keyboards that the platform's standard keys add (Undo is F14, Copy
+// F16, Paste F18 and Cut F20 on X11).
+bool OnPcKeyboard(const QKeySequence& sequence) {
+    for (int i = 0; i < sequence.count(); ++i) {
+        const Qt::Key key = sequence[i].key();
+        if (key >= Qt::Key_F13 && key <= Qt::Key_F35)
+            return false;
+    }
+    return true;
+}
+
 QString KeysOf(const QAction& action) {
     QStringList keys;
-    for (const QKeySequence& key : action.shortcuts())
-        keys << key.toString(QKeySequence::NativeText);
+    for (const QKeySequence& key : action.shortcuts()) {
+        if (OnPcKeyboard(key))
+            keys << key.toString(QKeySequence::NativeText);
+    }
     // A key written into the menu text after a tab ("&Exit\t\tAlt+F4").
     const qsizetype tab = action.text().indexOf(QLatin1Char('\t'));
     if (keys.isEmpty() && tab >= 0)
@@ -118,6 +134,12 @@ std::vector<ShortcutRow> CollectShortcuts(const QMainWindow& window) {
 
 CShortcutsDialog::CShortcutsDialog(const QMainWindow& window, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Keyboard shortcuts"));
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Command or key, e.g. paste or Ctrl+D"));
+    search_->setClearButtonEnabled(true);
+    auto* searchLabel = new QLabel(QStringLiteral("&Search:"), this);
+    searchLabel->setBuddy(search_);
+    connect(search_, &QLineEdit::textChanged, this, &CShortcutsDialog::Filter);
     list_ = new QTreeWidget(this);
     list_->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
     list_->setColumnCount(2);
@@ -136,14 +158,42 @@ CShortcutsDialog::CShortcutsDialog(const QMainWindow& window, QWidget* parent) :
         new QTreeWidgetItem(group, {row.command, row.keys});
     }
     list_->expandAll();
-    list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    list_->setMinimumSize(560, 480);
+    // The keys always whole; a long command wraps instead.
+    list_->setWordWrap(true);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    list_->setMinimumSize(640, 480);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(search_, 1);
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(searchRow);
     layout->addWidget(list_);
     layout->addWidget(buttons);
+}
+
+void CShortcutsDialog::Filter(const QString& text) {
+    const QString wanted = text.trimmed();
+    const auto holds = [&](const QString& field) {
+        return field.contains(wanted, Qt::CaseInsensitive);
+    };
+    for (int g = 0; g < list_->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = list_->topLevelItem(g);
+        const bool wholeGroup = wanted.isEmpty() || holds(group->text(0));
+        bool any = false;
+        for (int i = 0; i < group->childCount(); ++i) {
+            QTreeWidgetItem* row = group->child(i);
+            const bool shown = wholeGroup || holds(row->text(0)) || holds(row->text(1));
+            row->setHidden(!shown);
+            any = any || shown;
+        }
+        group->setHidden(!any);
+    }
 }
 
 }  // namespace qmx

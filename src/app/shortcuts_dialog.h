@@ -2,13 +2,15 @@
 // read from the window when the dialog opens (its menus first, then any other action of the
 // window with a key, such as the drawing tools), so a key added anywhere is listed without
 // touching this dialog; keys that are not actions (the timeline's, the grid's, the log's) come
-// from a short table.
+// from a short table. Keys no PC keyboard has (F13 and above, which the platform's standard keys
+// add for other keyboards) are left out; a search field keeps the rows that match.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <vector>
 
+class QLineEdit;
 class QMainWindow;
 class QTreeWidget;
 
@@ -30,8 +32,13 @@ public:
     explicit CShortcutsDialog(const QMainWindow& window, QWidget* parent = nullptr);
 
     QTreeWidget* List() const { return list_; }
+    QLineEdit* SearchField() const { return search_; }
+
+    // Shows the rows whose command, keys or group hold `text` (any case), all for an empty one.
+    void Filter(const QString& text);
 
 private:
+    QLineEdit* search_ = nullptr;
     QTreeWidget* list_ = nullptr;
 };
 

@@ -89,7 +89,7 @@ void CBrightnessForm::BuildControls() {
 
     auto* simple = new QGroupBox(tr("Simple Control"), this);
     allOnButton_ = new QPushButton(tr("ALL &ON"), simple);
-    allOffButton_ = new QPushButton(tr("ALL O&FF"), simple);
+    allOffButton_ = new QPushButton(tr("&ALL OFF"), simple);
     resetButton_ = new QPushButton(tr("&Reset"), simple);
     auto* simpleLayout = new QVBoxLayout(simple);
     for (QPushButton* b : {allOnButton_, allOffButton_, resetButton_}) {
@@ -148,16 +148,16 @@ void CBrightnessForm::BuildControls() {
     connect(playback_, &CPlaybackController::FrameDue, this, &CBrightnessForm::ShowPlaybackFrame);
 
     auto* timing = new QGridLayout;
-    auto* intervalLabel = new QLabel(tr("Display Interval"), this);
+    auto* intervalLabel = new QLabel(tr("Display &Interval"), this);
     intervalLabel->setBuddy(intervalSpin_);
     timing->addWidget(intervalLabel, 0, 0);
     timing->addWidget(intervalSpin_, 0, 1);
     timing->addWidget(new QLabel(tr("(1 ~ 63) * 30ms"), this), 0, 2);
-    auto* loopLabel = new QLabel(tr("Loop at frame:"), this);
+    auto* loopLabel = new QLabel(tr("Loop a&t frame:"), this);
     loopLabel->setBuddy(loopEndSpin_);
     timing->addWidget(loopLabel, 1, 0);
     timing->addWidget(loopEndSpin_, 1, 1);
-    auto* orderLabel = new QLabel(tr("Playback &order:"), this);
+    auto* orderLabel = new QLabel(tr("Playback or&der:"), this);
     orderLabel->setBuddy(orderBox_);
     timing->addWidget(orderLabel, 2, 0);
     timing->addWidget(orderBox_, 2, 1, 1, 2);

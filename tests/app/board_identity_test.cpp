@@ -2,6 +2,7 @@
 // board reported, Board > Identify, and the word in the log when a board's report changes the chip.
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 
 #include "app_fixture.h"
 #include "board_identify.h"
@@ -133,13 +134,18 @@ protected:
         Settle();
     }
 
+    // A board's entry without the number the menu puts before it for its Alt key.
+    static QString Shown(const QAction& action) {
+        return QString(action.text()).remove(QRegularExpression(QStringLiteral("^&\\d ")));
+    }
+
     // The boards of the menu as the user sees them, the checked one marked with '*'.
     QStringList BoardEntries() const {
         form->BoardMenu()->Refresh();
         QStringList entries;
         for (QAction* action : form->BoardMenu()->Menu()->actions()) {
             if (action->isCheckable())
-                entries << (action->isChecked() ? QStringLiteral("*") : QString()) + action->text();
+                entries << (action->isChecked() ? QStringLiteral("*") : QString()) + Shown(*action);
         }
         return entries;
     }

@@ -66,7 +66,7 @@ TEST_F(AppTest, BoardReportSelectsItsChip) {
     EXPECT_EQ(CurrentChipType(), 4);
     EXPECT_EQ(PwmGrid().RowCount(), 9);
     EXPECT_EQ(PwmGrid().ColumnCount(), 16);
-    EXPECT_EQ(form->Tabs()->tabText(1), "Audio Control");
+    EXPECT_EQ(form->Tabs()->tabText(1), "A&udio Control");
     EXPECT_EQ(PwmValue(8, 15), 255);
     // The code of the chip already selected, or beyond the table, still switches all on.
     EXPECT_EQ(form->OnLedArrangeChange(9), 0);
@@ -80,8 +80,8 @@ TEST_F(AppTest, ChipChangesResizeGridsAndRenameTheSecondTab) {
         int columns;
         const char* tab;
     };
-    for (const Case& c : {Case{4, 9, 16, "Audio Control"}, Case{3, 12, 12, "ABMS Control"},
-                          Case{1, 12, 8, "ABMS Control"}, Case{2, 12, 8, "ABMS Control"}}) {
+    for (const Case& c : {Case{4, 9, 16, "A&udio Control"}, Case{3, 12, 12, "AB&MS Control"},
+                          Case{1, 12, 8, "AB&MS Control"}, Case{2, 12, 8, "AB&MS Control"}}) {
         form->Tabs()->setCurrentIndex(1);
         form->ChipSelector()->setCurrentIndex(c.item);
         form->OnChipChanged();

@@ -6,15 +6,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "app_fixture.h"
 #include "draw_controller.h"
@@ -242,6 +245,120 @@ TEST_F(WindowKeys, KeyboardShortcutsListEveryKeyOfTheWindow) {
             << expected << "\nlisted:\n"
             << rows.join('\n').toStdString();
     }
+}
+
+// Qt fires neither of two shortcuts that share a key in one context ("Ambiguous shortcut
+// overload"), so each key sequence may be bound once among the window's shortcuts, and a
+// shortcut of one widget may not repeat a key of the window's.
+TEST_F(WindowKeys, NoKeyIsBoundTwiceInOneContext) {
+    struct Binding {
+        QString what;
+        const QObject* widget;  // nullptr: the whole window
+    };
+    std::map<QString, std::vector<Binding>> bindings;
+    const auto add = [&](const QString& what, Qt::ShortcutContext context,
+                         const QList<QKeySequence>& keys, const QObject* widget) {
+        const bool wholeWindow =
+            context == Qt::WindowShortcut || context == Qt::ApplicationShortcut;
+        for (const QKeySequence& key : keys) {
+            if (!key.isEmpty())
+                bindings[key.toString()].push_back({what, wholeWindow ? nullptr : widget});
+        }
+    };
+    for (QAction* action : form->findChildren<QAction*>()) {
+        const QObjectList on = action->associatedObjects();
+        add(action->text(), action->shortcutContext(), action->shortcuts(),
+            on.isEmpty() ? nullptr : on.front());
+    }
+    for (QShortcut* shortcut : form->findChildren<QShortcut*>())
+        add(shortcut->objectName(), shortcut->context(), shortcut->keys(), shortcut->parent());
+
+    QStringList clashes;
+    for (const auto& [key, list] : bindings) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                const bool clash = list[i].widget == nullptr || list[j].widget == nullptr ||
+                                   list[i].widget == list[j].widget;
+                if (clash)
+                    clashes << key + ": " + list[i].what + " / " + list[j].what;
+            }
+        }
+    }
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join('\n').toStdString();
+}
+
+// The list of keys as a user reads it: every key whole, only keys a PC keyboard has, and a search
+// field that keeps the rows that match.
+class ShortcutList : public AppTest {
+protected:
+    ShortcutList() : dialog(*form) { dialog.show(); }
+
+    QTreeWidget& List() const { return *dialog.List(); }
+
+    // "Group | Command | Keys" of the rows shown.
+    QStringList ShownRows() const {
+        QStringList rows;
+        for (int g = 0; g < List().topLevelItemCount(); ++g) {
+            QTreeWidgetItem* group = List().topLevelItem(g);
+            for (int i = 0; i < group->childCount(); ++i) {
+                QTreeWidgetItem* row = group->child(i);
+                if (!group->isHidden() && !row->isHidden())
+                    rows << group->text(0) + " | " + row->text(0) + " | " + row->text(1);
+            }
+        }
+        return rows;
+    }
+
+    CShortcutsDialog dialog;
+};
+
+TEST_F(ShortcutList, ShowsEveryKeyWholeAndOnlyKeysOfAPcKeyboard) {
+    static const QRegularExpression notOnAPc(QStringLiteral("\\bF(1[3-9]|[23][0-9])\\b"));
+    const QFontMetrics metrics(List().font());
+    const int keyColumnEnd = List().header()->sectionViewportPosition(1) + List().columnWidth(1);
+    EXPECT_LE(keyColumnEnd, List().viewport()->width());
+    QStringList problems;
+    for (int g = 0; g < List().topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = List().topLevelItem(g);
+        for (int i = 0; i < group->childCount(); ++i) {
+            const QString keys = group->child(i)->text(1);
+            if (metrics.horizontalAdvance(keys) > List().columnWidth(1))
+                problems << "cut off: " + keys;
+            if (keys.contains(notOnAPc))
+                problems << "no PC key: " + keys;
+        }
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    // The paste keys, however many the platform gives.
+    EXPECT_TRUE(ShownRows().filter(QRegularExpression("^Edit \\| Paste \\| Ctrl\\+V")).size() == 1)
+        << ShownRows().join('\n').toStdString();
+}
+
+TEST_F(ShortcutList, TheSearchFieldKeepsTheRowsThatMatch) {
+    const int all = ShownRows().size();
+    struct Case {
+        const char* typed;
+        const char* shown;   // a row that must stay
+        const char* hidden;  // a row that must go
+    };
+    for (const Case& c : {
+             Case{"paste", "Edit | Paste | Ctrl+V", "Playback | Play / Stop | Space"},
+             Case{"ctrl+d", "Edit | Duplicate frame | Ctrl+D", "Edit | Paste |"},
+             Case{"Playback", "Playback | Next frame | .", "Edit | Undo |"},
+         }) {
+        SCOPED_TRACE(c.typed);
+        dialog.SearchField()->clear();
+        QTest::keyClicks(dialog.SearchField(), c.typed);
+        const QStringList rows = ShownRows();
+        EXPECT_TRUE(std::ranges::any_of(rows, [&](const QString& r) {
+            return r.startsWith(c.shown);
+        })) << rows.join('\n').toStdString();
+        EXPECT_FALSE(std::ranges::any_of(rows, [&](const QString& r) {
+            return r.startsWith(c.hidden);
+        })) << rows.join('\n').toStdString();
+    }
+    dialog.SearchField()->clear();
+    EXPECT_EQ(ShownRows().size(), all);
 }
 
 }  // namespace

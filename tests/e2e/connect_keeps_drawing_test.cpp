@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <string>
@@ -136,7 +137,7 @@ TEST_F(ConnectKeepsDrawing, ADrawingIsKeptOnABoardMenuSwitch) {
     const int steps = Undo().count();
     QAction* entry = nullptr;
     for (QAction* action : form->BoardMenu()->Menu()->actions()) {
-        if (action->text().startsWith("b · SN-B"))
+        if (QString(action->text()).remove(QRegularExpression("^&\\d ")).startsWith("b · SN-B"))
             entry = action;
     }
     ASSERT_NE(entry, nullptr);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -155,7 +156,7 @@ TEST_F(PlayOnAllBoards, TheFreeBoardsOfTheChipPlayTheSameFramesInStepAndStopToge
     // The chips the boards reported are shown in the menu.
     QStringList entries;
     for (QAction* action : form->BoardMenu()->Menu()->actions())
-        entries << action->text();
+        entries << QString(action->text()).remove(QRegularExpression(QStringLiteral("^&\\d ")));
     EXPECT_TRUE(entries.contains(QStringLiteral("gamma · 4021 (virtual)")))
         << entries.join(" | ").toStdString();
 }
@@ -172,7 +173,9 @@ TEST_F(PlayOnAllBoards, ABoardPlayedOnIsTheWindowsOwnAndChoosingItTakesItOver) {
     form->BoardMenu()->Refresh();
     QAction* beta = nullptr;
     for (QAction* action : form->BoardMenu()->Menu()->actions()) {
-        if (action->text().startsWith(QStringLiteral("beta")))
+        if (QString(action->text())
+                .remove(QRegularExpression(QStringLiteral("^&\\d ")))
+                .startsWith(QStringLiteral("beta")))
             beta = action;
     }
     ASSERT_NE(beta, nullptr);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include "../faults/tool_fixture.h"
 
 #include "board_menu.h"
@@ -57,20 +58,25 @@ protected:
         return last.mid(last.indexOf(' ') + 1);
     }
 
+    // A board's entry without the number the menu puts before it for its Alt key.
+    static QString Shown(const QAction& action) {
+        return QString(action.text()).remove(QRegularExpression(QStringLiteral("^&\\d ")));
+    }
+
     // The menu's boards as the user sees them when it opens, the checked one marked with '*'.
     QString MenuEntries() const {
         form->BoardMenu()->Refresh();
         QStringList entries;
         for (QAction* action : form->BoardMenu()->Menu()->actions()) {
             if (action->isCheckable())
-                entries << (action->isChecked() ? QStringLiteral("*") : QString()) + action->text();
+                entries << (action->isChecked() ? QStringLiteral("*") : QString()) + Shown(*action);
         }
         return entries.join(QStringLiteral(" | "));
     }
 
     QAction* MenuEntry(const QString& text) const {
         for (QAction* action : form->BoardMenu()->Menu()->actions()) {
-            if (action->text() == text)
+            if (Shown(*action) == text)
                 return action;
         }
         return nullptr;

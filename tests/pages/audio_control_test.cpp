@@ -21,7 +21,7 @@ protected:
     // Connected to a 4021 with the audio page shown.
     void ShowAudioPage() {
         Connect(5);
-        ASSERT_EQ(form->Tabs()->tabText(1), "Audio Control");
+        ASSERT_EQ(form->Tabs()->tabText(1), "A&udio Control");
         form->Tabs()->setCurrentIndex(1);
         Settle();
         ASSERT_TRUE(Page().isVisible());
