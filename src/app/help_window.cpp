@@ -3,7 +3,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QImage>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QVBoxLayout>
 
 namespace qmx {
@@ -13,6 +19,28 @@ namespace {
 // The README and the screenshots it shows, under the same relative paths as in the source tree.
 constexpr const char* kHelpRoot = ":/help";
 constexpr const char* kReadme = ":/help/README.md";
+// Screenshots wider than this are shown smaller, so the text never needs a sideways scroll bar.
+constexpr int kMaxPictureWidth = 640;
+
+void FitPictures(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QTextImageFormat picture = fragment.fragment().charFormat().toImageFormat();
+            if (!picture.isValid())
+                continue;
+            const QImage image(QLatin1String(kHelpRoot) + QLatin1Char('/') + picture.name());
+            if (image.isNull() || image.width() <= kMaxPictureWidth)
+                continue;
+            picture.setWidth(kMaxPictureWidth);
+            picture.setHeight(image.height() * kMaxPictureWidth / image.width());
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.fragment().position());
+            cursor.setPosition(fragment.fragment().position() + fragment.fragment().length(),
+                               QTextCursor::KeepAnchor);
+            cursor.setCharFormat(picture);
+        }
+    }
+}
 
 }  // namespace
 
@@ -43,6 +71,7 @@ QDialog* ShowHelpWindow(QWidget* owner) {
         text->setSearchPaths({QLatin1String(kHelpRoot)});
         text->setOpenExternalLinks(true);
         text->setMarkdown(HelpMarkdown());
+        FitPictures(*text->document());
         text->setAccessibleName(QStringLiteral("Help text"));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
         QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
