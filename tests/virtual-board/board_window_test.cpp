@@ -185,17 +185,26 @@ void BoardWindowTest::commandListFollowsTheNewestLineUntilScrolledUp() {
     QVERIFY(atBottom());
     receive(5, false);
     QVERIFY(atBottom());
+    // The window made lower: the list shows fewer lines, still the newest, and goes on following.
+    panel.resize(300, 400);
+    QCoreApplication::processEvents();
+    QVERIFY(atBottom());
+    receive(5, false);
+    QVERIFY(atBottom());
 
-    // Scrolled up by the user: new lines leave the view where it is, also when the list is full
-    // and the oldest lines go.
+    // Scrolled up by the user: new lines leave the lines in view where they are, also when the
+    // list is full and the oldest lines go.
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-    const int where = bar->value();
-    QVERIFY(where < bar->maximum());
-    for (int i = 0; i < 4; ++i) {
+    QVERIFY(bar->value() < bar->maximum());
+    QListWidget* list = panel.commandList();
+    const QString top = list->itemAt(0, 0)->text();
+    for (int i = 0; i < 3; ++i) {
         receive(60, false);
-        QCOMPARE(bar->value(), where);
+        QCOMPARE(list->itemAt(0, 0)->text(), top);
+        QVERIFY(bar->value() < bar->maximum());
         QVERIFY(!panel.followsNewest());
     }
+    QCOMPARE(list->count(), BoardStatePanel::kCommandListLimit);
     // Back at the bottom: it follows again.
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     receive(3, true);
