@@ -20,6 +20,7 @@
 #include "c_header_export.h"
 #include "chip_table.h"
 #include "clipboard_actions.h"
+#include "color_grid.h"
 #include "frame_actions.h"
 #include "frame_picture.h"
 #include "frame_range_dialog.h"
@@ -29,6 +30,7 @@
 #include "image_import.h"
 #include "job_runner.h"
 #include "main_form.h"
+#include "picture_export_dialog.h"
 #include "shown_file_name.h"
 #include "user_prompts.h"
 
@@ -187,6 +189,10 @@ int CEditMenu::DefaultFrameCount() const {
     return std::clamp(window_->PwmPage()->LoopEndSpin()->value(), 1, FRAME_COUNT);
 }
 
+PictureLook CEditMenu::ShownLook() const {
+    return window_->PwmPage()->Grid()->LedLook() ? PictureLook::Led : PictureLook::Grid;
+}
+
 void CEditMenu::Warn(const QString& text, const QString& caption) const {
     CurrentPrompts().ShowMessage(text, caption, PromptIcon::Warning, PromptButtons::Ok);
 }
@@ -304,9 +310,7 @@ void CEditMenu::ExportPictures() {
     if (window_->Jobs().Busy())
         return;
     const int chipType = CurrentChipType();
-    CFrameRangeDialog dialog(QStringLiteral("Export pictures"),
-                             QStringLiteral("Frames from Frame# 1 on:"), DefaultFrameCount(),
-                             window_);
+    CPictureExportDialog dialog(DefaultFrameCount(), ShownLook(), window_);
     if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted)
         return;
     FileDialogRequest request;
@@ -320,10 +324,11 @@ void CEditMenu::ExportPictures() {
     auto store = std::make_shared<const CFrameStore>(FrameStore());
     auto error = std::make_shared<QString>();
     const int count = dialog.Count();
+    const PictureStyle style = dialog.Style();
     window_->Jobs().Start(
         QStringLiteral("Exporting pictures..."),
-        [store, error, chipType, count, path](JobProgress& progress) {
-            WriteFramePictures(*store, chipType, count, path, *error, &progress);
+        [store, error, chipType, count, path, style](JobProgress& progress) {
+            WriteFramePictures(*store, chipType, count, path, *error, &progress, style);
         },
         [this, error, count, path](bool cancelled) {
             if (!error->isEmpty())
@@ -340,7 +345,7 @@ void CEditMenu::ExportGif() {
         return;
     const int chipType = CurrentChipType();
     CGifExportDialog dialog(DefaultFrameCount(), window_->PwmPage()->IntervalSpin()->value(),
-                            window_);
+                            window_, ShownLook());
     if (CurrentPrompts().RunModal(dialog) != QDialog::Accepted)
         return;
     FileDialogRequest request;

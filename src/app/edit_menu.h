@@ -14,6 +14,7 @@
 
 #include "frame_tools.h"
 #include "generator_dialog.h"
+#include "led_look.h"
 
 class QAction;
 class QMenu;
@@ -73,6 +74,8 @@ private:
     void UpdateState();
     bool PwmPageActive() const;
     int DefaultFrameCount() const;
+    // The look the PWM page's grid shows, offered first by the picture exports.
+    PictureLook ShownLook() const;
     void Warn(const QString& text, const QString& caption) const;
     // Import image after the picture has been read: its frames from `first` on, as one step.
     void ApplyImportedPictures(const PictureFrames& pictures, const QString& path, int chipType,

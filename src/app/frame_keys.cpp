@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include "brightness_form.h"
+#include "playback_controller.h"
 
 namespace qmx {
 
@@ -16,6 +18,7 @@ CFrameKeys::CFrameKeys(QMainWindow* window, QTabWidget* tabs, CBrightnessForm* p
     menu_ = new QMenu(QStringLiteral("&Playback"), window);
     playStop_ = Add(QStringLiteral("&Play / Stop"), QKeySequence(Qt::Key_Space),
                     CBrightnessForm::ITEM_PLAY);
+    playFromCurrent_ = AddPlayFromCurrent();
     menu_->addSeparator();
     previous_ = Add(QStringLiteral("P&revious frame"), QKeySequence(Qt::Key_Comma),
                     CBrightnessForm::ITEM_PREVIOUS);
@@ -46,6 +49,18 @@ QAction* CFrameKeys::Add(const QString& text, const QKeySequence& key, int navig
     connect(action, &QAction::triggered, this, [this, navigationItem] {
         if (PageActive())
             page_->OnNavigation(navigationItem);
+    });
+    menu_->addAction(action);
+    return action;
+}
+
+QAction* CFrameKeys::AddPlayFromCurrent() {
+    auto* action = new QAction(QStringLiteral("Play from &current frame"), menu_);
+    action->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space));
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this] {
+        if (PageActive())
+            page_->Playback()->PlayFromCurrent(page_->IntervalSpin()->value());
     });
     menu_->addAction(action);
     return action;

@@ -1,7 +1,9 @@
-// The window-wide frame keys, as the actions of the "&Playback" menu: Space plays and stops, ','
-// and '.' step to the previous and next frame, Alt+Home and Alt+End go to the first and last. They
-// act on the PWM page while it is shown and the board runs the tool's patterns; while playback
-// runs, only Space does something, as on the navigation bar.
+// The window-wide frame keys, as the actions of the "&Playback" menu: Space plays and stops (from
+// frame 1, and back to it, as the navigation bar's Play/Stop), Shift+Space plays from the current
+// frame and stops where it is, ',' and '.' step to the previous and next frame, Alt+Home and
+// Alt+End go to the first and last. They act on the PWM page while it is shown and the board runs
+// the tool's patterns; while playback runs, only the two play keys do something, as on the
+// navigation bar.
 #pragma once
 
 #include <QObject>
@@ -24,6 +26,7 @@ public:
 
     QMenu* Menu() const { return menu_; }
     QAction* PlayStop() const { return playStop_; }
+    QAction* PlayFromCurrent() const { return playFromCurrent_; }
     QAction* Previous() const { return previous_; }
     QAction* Next() const { return next_; }
     QAction* First() const { return first_; }
@@ -33,11 +36,13 @@ private:
     bool PageActive() const;
     void UpdateEnabled();
     QAction* Add(const QString& text, const QKeySequence& key, int navigationItem);
+    QAction* AddPlayFromCurrent();
 
     QTabWidget* tabs_;
     CBrightnessForm* page_;
     QMenu* menu_ = nullptr;
     QAction* playStop_ = nullptr;
+    QAction* playFromCurrent_ = nullptr;
     QAction* previous_ = nullptr;
     QAction* next_ = nullptr;
     QAction* first_ = nullptr;

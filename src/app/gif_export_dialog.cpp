@@ -8,7 +8,8 @@
 
 namespace qmx {
 
-CGifExportDialog::CGifExportDialog(int count, int interval, QWidget* parent) : QDialog(parent) {
+CGifExportDialog::CGifExportDialog(int count, int interval, QWidget* parent, PictureLook look)
+    : QDialog(parent) {
     setWindowTitle(tr("Export as animated GIF"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Frames from Frame# 1 on, as playback shows them:"), this));
@@ -24,11 +25,7 @@ CGifExportDialog::CGifExportDialog(int count, int interval, QWidget* parent) : Q
     form->addRow(tr("Display &Interval"), intervalSpin_);
     delayLabel_ = new QLabel(this);
     form->addRow(QString(), delayLabel_);
-    cellSpin_ = new QSpinBox(this);
-    cellSpin_->setRange(kMinPictureCell, kMaxGifCell);
-    cellSpin_->setValue(kPictureCell);
-    cellSpin_->setSuffix(tr(" px"));
-    form->addRow(tr("LED &cell size"), cellSpin_);
+    style_.emplace(this, form, look);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -42,7 +39,10 @@ GifExportOptions CGifExportDialog::Options() const {
     GifExportOptions options;
     options.count = countSpin_->value();
     options.interval = intervalSpin_->value();
-    options.cell = cellSpin_->value();
+    const PictureStyle style = style_->Style();
+    options.cell = style.cell;
+    options.look = style.look;
+    options.pixelPerLed = style.pixelPerLed;
     return options;
 }
 

@@ -1,10 +1,14 @@
 // Asks how to export an animated GIF: how many frames from the first, the display interval each
-// frame is shown for (the PWM page's, unless changed here) and the size of an LED cell.
+// frame is shown for (the PWM page's, unless changed here), the look and the size of an LED cell
+// or one pixel per LED.
 #pragma once
 
 #include <QDialog>
 
+#include <optional>
+
 #include "gif_export.h"
+#include "picture_export_dialog.h"
 
 class QLabel;
 class QSpinBox;
@@ -15,20 +19,22 @@ class CGifExportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CGifExportDialog(int count, int interval, QWidget* parent = nullptr);
+    CGifExportDialog(int count, int interval, QWidget* parent = nullptr,
+                     PictureLook look = PictureLook::Grid);
 
     GifExportOptions Options() const;
 
     QSpinBox* CountSpin() const { return countSpin_; }
     QSpinBox* IntervalSpin() const { return intervalSpin_; }
-    QSpinBox* CellSpin() const { return cellSpin_; }
+    QSpinBox* CellSpin() const { return style_->CellSpin(); }
+    const PictureStyleFields& StyleFields() const { return *style_; }
 
 private:
     void UpdateDelayText();
 
     QSpinBox* countSpin_ = nullptr;
     QSpinBox* intervalSpin_ = nullptr;
-    QSpinBox* cellSpin_ = nullptr;
+    std::optional<PictureStyleFields> style_;
     QLabel* delayLabel_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include "chusb_utils.h"
 #include "file_menu.h"
+#include "led_look_switch.h"
 #include "main_form.h"
 #include "recovery_file.h"
 #include "single_instance.h"
@@ -21,7 +22,7 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kovi QMX40XX"));
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("qmx40xx"));
-    // The only setting kept between runs is the list of files used lately.
+    // Settings kept between runs: the list of files used lately and the View menu's LED look.
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();
     link->SetBoardChoice(board);
@@ -39,6 +40,11 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
         window.FileMenu()->Document().SetRecentStore(
             std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                         QStringLiteral("qmx40xx"), QStringLiteral("qmx40xx")));
+        if (auto* ledLook = window.findChild<CLedLookSwitch*>()) {
+            ledLook->SetStore(
+                std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                            QStringLiteral("qmx40xx"), QStringLiteral("qmx40xx")));
+        }
         window.FileMenu()->EnableRecovery(DefaultRecoveryFolder());
         window.show();
         // Frames a crashed copy left behind are offered once the window is up.

@@ -9,6 +9,7 @@
 #include "abms_form.h"
 #include "brightness_form.h"
 #include "color_grid.h"
+#include "led_look_switch.h"
 #include "main_form.h"
 
 namespace qmx {
@@ -63,9 +64,16 @@ CViewZoom::CViewZoom(CMainForm* window) : QObject(window), window_(window) {
     connect(zoomIn_, &QAction::triggered, this, [this] { SetZoom(ZoomIn(zoom_)); });
     connect(zoomOut_, &QAction::triggered, this, [this] { SetZoom(ZoomOut(zoom_)); });
 
+    AddLedLook();
+
     // In front of "&Help", the last menu.
     const QList<QAction*> menus = window->menuBar()->actions();
     window->menuBar()->insertMenu(menus.isEmpty() ? nullptr : menus.last(), menu_);
+}
+
+void CViewZoom::AddLedLook() {
+    menu_->addSeparator();
+    new CLedLookSwitch(menu_, window_->PwmPage()->Grid());
 }
 
 void CViewZoom::SetZoom(GridZoom zoom) {

@@ -34,6 +34,8 @@ public:
 
 private:
     void ApplyTo(CColorGrid* grid);
+    // The "&LED look" item below the zoom steps.
+    void AddLedLook();
 
     CMainForm* window_;
     QMenu* menu_ = nullptr;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame_store.h"
+#include "led_look.h"
+
 namespace qmx {
 
 CGridCell& CGridRow::GetCell(int column) {
@@ -147,7 +150,7 @@ void CColorGrid::ClampBand() {
 
 void CColorGrid::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.fillRect(rect(), ToQColor(backColor_));
+    painter.fillRect(rect(), ledLook_ ? QColor::fromRgb(kLedBoardColor) : ToQColor(backColor_));
 
     const int right = CellAreaRight();
     const int bottom = CellAreaBottom();
@@ -161,7 +164,10 @@ void CColorGrid::paintEvent(QPaintEvent* /*event*/) {
         for (int c = 0; c < cells; ++c) {
             CGridCell& cell = row.GetCell(c);
             cell.rect = QRect(GRID_MARGIN + cellWidth_ * c, top, cellWidth_, cellHeight_);
-            painter.fillRect(cell.rect, ToQColor(cell.GetColor()));
+            if (ledLook_)
+                PaintLed(painter, cell.rect, ColorToValue(cell.GetColor()), true);
+            else
+                painter.fillRect(cell.rect, ToQColor(cell.GetColor()));
         }
     }
 
@@ -170,7 +176,7 @@ void CColorGrid::paintEvent(QPaintEvent* /*event*/) {
     const QColor line = ToQColor(lineColor_);
     const int width = right - GRID_MARGIN;
     const int height = bottom - GRID_MARGIN;
-    if (width > 0 && height > 0) {
+    if (width > 0 && height > 0 && !ledLook_) {
         painter.fillRect(QRect(GRID_MARGIN, GRID_MARGIN, width, 1), line);
         painter.fillRect(QRect(GRID_MARGIN, bottom - 1, width, 1), line);
         painter.fillRect(QRect(GRID_MARGIN, GRID_MARGIN, 1, height), line);
@@ -353,6 +359,13 @@ QPoint CColorGrid::CellAt(QPoint pixel) const {
 
 void CColorGrid::SetUnderlay(std::vector<ColorRef> colors) {
     underlay_ = std::move(colors);
+    update();
+}
+
+void CColorGrid::SetLedLook(bool on) {
+    if (on == ledLook_)
+        return;
+    ledLook_ = on;
     update();
 }
 

@@ -136,6 +136,11 @@ public:
     void SetUnderlay(std::vector<ColorRef> colors);
     bool HasUnderlay() const { return !underlay_.empty(); }
 
+    // The LED look: each cell painted as a lit LED on a dark board, without grid lines; its level
+    // is the cell colour's PWM value (ColorToValue). Off by default: the flat squares.
+    void SetLedLook(bool on);
+    bool LedLook() const { return ledLook_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -200,6 +205,7 @@ private:
     Qt::MouseButton selectButton_ = Qt::NoButton;    // Select mode: a button pressed, not released
     Qt::MouseButton swallowRelease_ = Qt::NoButton;  // held across a mode switch
     std::vector<ColorRef> underlay_;
+    bool ledLook_ = false;
 
     GridZoom zoom_ = GridZoom::Percent100;
     int cellWidth_ = GRID_CELL_WIDTH;

@@ -34,18 +34,32 @@ void CPlaybackController::PlayStop(int interval) {
     }
     // Read before the state changes: without a board, starting and stopping send nothing either.
     const bool upload = Link().opened;
-    if (playing_) {
+    if (playing_)
         Stop();
-    } else {
-        playing_ = true;
-        direction_ = 1;
-        jobEnds_ =
-            connect(&Link(), &CHUSBUtils::JobEnded, this, [this](quint64 job) { OnJobEnded(job); });
-        timer_.start(Period(interval));
-        emit PlayingChanged(true);
-    }
+    else
+        Start(interval);
     FrameStore().SetCurrentFrame(0);
     emit FrameDue(0, std::chrono::milliseconds(0), upload);
+}
+
+void CPlaybackController::PlayFromCurrent(int interval) {
+    if (playing_) {
+        Stop();  // in step too: every board keeps the frame it shows
+        return;
+    }
+    const bool upload = Link().opened;
+    Start(interval);
+    // The frame on screen is the first one played: shown for a whole period before the next.
+    emit FrameDue(FrameStore().CurrentFrame(), std::chrono::milliseconds(0), upload);
+}
+
+void CPlaybackController::Start(int interval) {
+    playing_ = true;
+    direction_ = 1;
+    jobEnds_ =
+        connect(&Link(), &CHUSBUtils::JobEnded, this, [this](quint64 job) { OnJobEnded(job); });
+    timer_.start(Period(interval));
+    emit PlayingChanged(true);
 }
 
 void CPlaybackController::Stop() {

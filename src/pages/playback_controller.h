@@ -1,10 +1,10 @@
 // Playback of the PWM page: a timer steps through the frames of the current chip type, from frame
-// 0 up to the loop end and round again, or forth and back, and the page shows every frame it
-// makes current. While a board is open every frame also goes to the board, and frames follow each
-// other whole: a tick that comes while the frame before is still queued or being written waits
-// until the link tells that frame's job has ended (one waiting tick at most is kept). Without a
-// board playback is a preview: the frames are shown, nothing is sent and nothing waits for the
-// link.
+// 0 (or from the current frame) up to the loop end and round again, or forth and back, and the
+// page shows every frame it makes current. While a board is open every frame also goes to the
+// board, and frames follow each other whole: a tick that comes while the frame before is still
+// queued or being written waits until the link tells that frame's job has ended (one waiting tick
+// at most is kept). Without a board playback is a preview: the frames are shown, nothing is sent
+// and nothing waits for the link.
 //
 // Playback may also run on several boards in step (PlayInStep): one clock then drives every
 // board, including the one in use, and the page shows each frame as it goes to the boards.
@@ -47,6 +47,10 @@ public:
     // The Play/Stop item: starts playback at the interval (0 counts as 64) or stops it; either way
     // frame 0 becomes current and is shown (and sent while a board is open).
     void PlayStop(int interval);
+    // "Play from current frame": starts playback at the interval (0 counts as 64) from the frame
+    // that is current, which is shown and sent first, then on in the order set; or stops it where
+    // it is. Neither rewinds, and stopping sends nothing.
+    void PlayFromCurrent(int interval);
     // Stops without moving the frame or sending anything.
     void Stop();
     // Plays frames 0 to the loop end in the order set, at the interval (0 counts as 64), on every
@@ -77,6 +81,8 @@ signals:
     void InStepFinished();
 
 private:
+    // Playing from now on at the interval; the caller shows the first frame.
+    void Start(int interval);
     void PlayNextFrame();
     // The time from one frame to the next at the interval (0 counts as 64).
     std::chrono::milliseconds Period(int interval) const;

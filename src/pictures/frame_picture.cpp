@@ -19,7 +19,7 @@ namespace qmx {
 namespace {
 
 // The LED grid's own colours: background and lines.
-const QColor kBackColor(168, 168, 168);
+const QColor kBackColor = QColor::fromRgb(kPictureBackColor);
 const QColor kLineColor(230, 230, 230);
 
 QString WriteError(const QString& path, const std::string& reason) {
@@ -39,25 +39,54 @@ PngStream::Sink SinkInto(PendingFile& file, std::string& error) {
 
 }  // namespace
 
+QRgb LedPixel(int level, PictureLook look) {
+    // The PWM value is the blue byte of the cell's colour, as on the grid.
+    return look == PictureLook::Led ? LedColor(level) : qRgb(0, 0, std::clamp(level, 0, 255));
+}
+
 QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int columns, int cell) {
+    return RenderFramePicture(values, rows, columns, PictureStyle{PictureLook::Grid, cell, false});
+}
+
+QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int columns,
+                          const PictureStyle& style) {
     rows = std::max(rows, 0);
     columns = std::max(columns, 0);
-    cell = std::max(cell, kMinPictureCell);
+    const bool enough =
+        values.size() >= static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    const bool led = style.look == PictureLook::Led;
+    if (style.pixelPerLed) {
+        QImage image(std::max(columns, 1), std::max(rows, 1), QImage::Format_RGB32);
+        image.fill(led ? kLedBoardColor : kPictureBackColor);
+        if (rows == 0 || columns == 0 || !enough)
+            return image;
+        for (int r = 0; r < rows; ++r) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
+            for (int c = 0; c < columns; ++c)
+                line[c] = LedPixel(values[static_cast<std::size_t>(r * columns + c)], style.look);
+        }
+        return image;
+    }
+    const int cell = std::max(style.cell, kMinPictureCell);
     QImage image(2 * kPictureMargin + cell * columns, 2 * kPictureMargin + cell * rows,
                  QImage::Format_RGB32);
-    image.fill(kBackColor);
-    if (rows == 0 || columns == 0 ||
-        values.size() < static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))
+    image.fill(led ? QColor::fromRgb(kLedBoardColor) : kBackColor);
+    if (rows == 0 || columns == 0 || !enough)
         return image;
     QPainter painter(&image);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            // The PWM value is the blue byte of the cell's colour, as on the grid.
             const int value = values[static_cast<std::size_t>(r * columns + c)];
-            painter.fillRect(kPictureMargin + cell * c, kPictureMargin + cell * r, cell, cell,
-                             QColor(0, 0, value));
+            const QRect square(kPictureMargin + cell * c, kPictureMargin + cell * r, cell, cell);
+            if (led)
+                PaintLed(painter, square, value, false);
+            else
+                painter.fillRect(square, QColor::fromRgb(LedPixel(value, PictureLook::Grid)));
         }
     }
+    // Lit LEDs stand on the board without lines.
+    if (led)
+        return image;
     const int right = kPictureMargin + cell * columns;
     const int bottom = kPictureMargin + cell * rows;
     const int width = right - kPictureMargin;
@@ -73,14 +102,15 @@ QImage RenderFramePicture(std::span<const std::uint8_t> values, int rows, int co
     return image;
 }
 
-ContactSheet::ContactSheet(int count, QSize pictureSize)
+ContactSheet::ContactSheet(int count, QSize pictureSize, QRgb background)
     : count_(std::max(count, 0)),
       perRow_(std::clamp(count_, 1, kSheetColumns)),
       picture_(pictureSize),
       size_(pictureSize.width() * perRow_,
             pictureSize.height() * ((count_ + perRow_ - 1) / perRow_)),
+      background_(background),
       band_(pictureSize.width() * perRow_, pictureSize.height(), QImage::Format_RGB32) {
-    band_.fill(kBackColor);
+    band_.fill(background_);
 }
 
 bool ContactSheet::Add(const QImage& picture, const RowSink& sink) {
@@ -95,7 +125,7 @@ bool ContactSheet::Add(const QImage& picture, const RowSink& sink) {
         if (!sink(reinterpret_cast<const QRgb*>(band_.constScanLine(y))))
             return false;
     }
-    band_.fill(kBackColor);
+    band_.fill(background_);
     return true;
 }
 
@@ -124,7 +154,7 @@ QString NumberedPicturePath(const QString& sheetPath, int frame) {
 }
 
 bool WriteFramePictures(const CFrameStore& store, int chipType, int count, const QString& sheetPath,
-                        QString& error, JobProgress* progress) {
+                        QString& error, JobProgress* progress, const PictureStyle& style) {
     const FrameShape shape = CFrameStore::Shape(chipType);
     count = std::clamp(count, 1, FRAME_COUNT);
     error.clear();
@@ -161,8 +191,10 @@ bool WriteFramePictures(const CFrameStore& store, int chipType, int count, const
         return false;
     }
     std::string sheetError;
-    const QImage first = RenderFramePicture(store.Frame(chipType, 0), shape.rows, shape.columns);
-    ContactSheet sheet(count, first.size());
+    const QImage first =
+        RenderFramePicture(store.Frame(chipType, 0), shape.rows, shape.columns, style);
+    ContactSheet sheet(count, first.size(),
+                       style.look == PictureLook::Led ? kLedBoardColor : kPictureBackColor);
     PngStream sheetPng(sheet.Size().width(), sheet.Size().height(),
                        SinkInto(sheetFile, sheetError));
     const auto sheetRow = [&sheetPng](const QRgb* row) { return sheetPng.AddRow(row); };
@@ -171,7 +203,7 @@ bool WriteFramePictures(const CFrameStore& store, int chipType, int count, const
             return false;
         const QImage picture =
             f == 0 ? first
-                   : RenderFramePicture(store.Frame(chipType, f), shape.rows, shape.columns);
+                   : RenderFramePicture(store.Frame(chipType, f), shape.rows, shape.columns, style);
         PendingFile& file = files[static_cast<std::size_t>(f)];
         std::string frameError;
         if (!file.Create(targets[static_cast<std::size_t>(f)], frameError) ||

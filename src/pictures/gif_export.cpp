@@ -147,7 +147,8 @@ std::optional<std::string> EncodeAnimatedGif(const CFrameStore& store, int chipT
     const FrameShape shape = CFrameStore::Shape(chipType);
     const std::vector<int> order = GifFrameOrder(options.count, options.pingPong);
     const int count = static_cast<int>(order.size());
-    const int cell = std::clamp(options.cell, kMinPictureCell, kMaxGifCell);
+    const PictureStyle style{options.look, std::clamp(options.cell, kMinPictureCell, kMaxGifCell),
+                             options.pixelPerLed};
     const int delay = GifFrameDelay(options.interval);
     if (progress != nullptr)
         progress->SetTotal(count);
@@ -171,7 +172,7 @@ std::optional<std::string> EncodeAnimatedGif(const CFrameStore& store, int chipT
             return std::nullopt;
         const int frame = order[static_cast<std::size_t>(f)];
         const QImage picture =
-            RenderFramePicture(store.Frame(chipType, frame), shape.rows, shape.columns, cell);
+            RenderFramePicture(store.Frame(chipType, frame), shape.rows, shape.columns, style);
         const int width = picture.width();
         const int height = picture.height();
         if (f == 0) {

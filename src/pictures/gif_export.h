@@ -1,7 +1,8 @@
-// Animated GIF of the frames of one chip type: each frame drawn as the LED grid draws it (the same
-// pictures as the PNG export, at a chosen cell size), shown for the playback's display interval,
-// looping forever. Encoded with giflib; each frame carries its own colour table, so the colours
-// are exact (a frame has at most 192 LEDs, plus the grid's background and lines).
+// Animated GIF of the frames of one chip type: each frame drawn as the LED grid draws it or in the
+// LED look (the same pictures as the PNG export, at a chosen cell size or one pixel per LED),
+// shown for the playback's display interval, looping forever. Encoded with giflib; each frame
+// carries its own colour table, so the colours are exact (a frame has at most 192 LEDs, plus the
+// grid's background and lines or the board).
 #pragma once
 
 #include <QString>
@@ -21,6 +22,8 @@ struct GifExportOptions {
     int interval = 6;         // display interval 0..63 in 30 ms units; 0 stands for 64
     int cell = kPictureCell;  // LED cell size in pixels, clamped into kMinPictureCell..kMaxGifCell
     bool pingPong = false;    // the frames run forward and back as ping-pong playback shows them
+    PictureLook look = PictureLook::Grid;
+    bool pixelPerLed = false;  // one pixel per LED instead of cells
 };
 
 // The frames of one pass of the animation, in the order shown: 0..count-1, and for ping-pong

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QComboBox>
 #include <QSpinBox>
 #include <algorithm>
@@ -5,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "data_commands.h"
+#include "frame_keys.h"
 #include "hotplug_monitor.h"
 
 namespace qmx::test {
@@ -90,6 +92,54 @@ TEST_F(AppTest, TicksWhileTheLinkWritesWaitForItAndOneIsKept) {
     EXPECT_EQ(UploadedFirstValues(WrittenTexts()), (QStringList{"10", "11"}));
     EXPECT_EQ(WrittenTexts().size(), 2 * BuildDataCommands(CMD_PWM_FRAME_DATA).size());
     Pwm().OnPlayStop();
+}
+
+// Playback > "Play from current frame" starts on the frame shown and stops where it is; the
+// navigation bar's Play/Stop (and Space) still starts at frame 1 and stops back on it.
+TEST_F(AppTest, PlayFromCurrentFrameStartsAndStopsWhereTheFrameIs) {
+    Connect(1);
+    for (int f = 0; f < 8; ++f)
+        std::ranges::fill(FrameStore().Frame(0, f), static_cast<std::uint8_t>(0x10 + f));
+    Pwm().SetPeriodUnit(std::chrono::seconds(10));  // the test ticks by hand
+    QAction* fromCurrent = form->FrameKeys()->PlayFromCurrent();
+    EXPECT_EQ(fromCurrent->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Space));
+    const auto frameSent = [this] {
+        Settle();
+        const QStringList firsts = UploadedFirstValues(WrittenTexts());
+        ForgetWritten();
+        return firsts;
+    };
+
+    Pwm().GoToFrame(5);
+    frameSent();
+    fromCurrent->trigger();
+    EXPECT_TRUE(Pwm().IsPlaying());
+    EXPECT_EQ(frameSent(), QStringList{"15"});  // the current frame first, no frame 0
+    Pwm().OnTick();
+    EXPECT_EQ(frameSent(), QStringList{"16"});
+    fromCurrent->trigger();
+    EXPECT_FALSE(Pwm().IsPlaying());
+    EXPECT_EQ(FrameStore().CurrentFrame(), 6);
+    EXPECT_TRUE(frameSent().isEmpty());  // the board keeps frame 6
+
+    // It also stops a playback Play/Stop started, where it is.
+    Pwm().OnPlayStop();
+    EXPECT_EQ(frameSent(), QStringList{"10"});
+    Pwm().OnTick();
+    Pwm().OnTick();
+    frameSent();
+    fromCurrent->trigger();
+    EXPECT_FALSE(Pwm().IsPlaying());
+    EXPECT_EQ(FrameStore().CurrentFrame(), 2);
+    EXPECT_TRUE(frameSent().isEmpty());
+
+    // Play/Stop keeps rewinding: Stop shows and sends frame 0 again.
+    Pwm().OnPlayStop();
+    Pwm().OnTick();
+    frameSent();
+    Pwm().OnPlayStop();
+    EXPECT_EQ(FrameStore().CurrentFrame(), 0);
+    EXPECT_EQ(frameSent(), QStringList{"10"});
 }
 
 TEST_F(AppTest, BoardGoneWhileATickWaitsLeavesPlayWithoutABoardAnimating) {

@@ -79,6 +79,7 @@ TEST_F(WindowKeys, FrameKeysWorkFromEveryControlButTheTextFields) {
         {"grid", grid, Qt::MouseFocusReason, Qt::Key_End, Qt::AltModifier, 399, false},
         {"grid", grid, Qt::MouseFocusReason, Qt::Key_Home, Qt::AltModifier, 0, false},
         {"grid", grid, Qt::MouseFocusReason, Qt::Key_Space, {}, 5, true},
+        {"grid", grid, Qt::MouseFocusReason, Qt::Key_Space, Qt::ShiftModifier, 5, true},
         // Read-only text is no text field.
         {"log", log, Qt::MouseFocusReason, Qt::Key_Space, {}, 5, true},
         {"log", log, Qt::MouseFocusReason, Qt::Key_Period, {}, 6, false},

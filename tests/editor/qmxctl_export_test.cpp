@@ -94,6 +94,27 @@ TEST_F(QmxctlExport, AnimatedGifAtTheIntervalAndCellSizeAskedFor) {
     }
 }
 
+TEST_F(QmxctlExport, PicturesInTheLedLookOrOnePixelPerLed) {
+    const QString sheet = dir.filePath("led.png");
+    ASSERT_EQ(Qmxctl({"export-png", "--chip", "4065", pattern, "--frames", "1", "--look", "led",
+                      "--cell", "9", "--out", sheet})
+                  .status,
+              0);
+    EXPECT_EQ(QImage(dir.filePath("led-000.png")).convertToFormat(QImage::Format_RGB32),
+              RenderFramePicture(store.Frame(3, 0), 12, 12, PictureStyle{PictureLook::Led, 9}));
+    const QString out = dir.filePath("tiny.gif");
+    ASSERT_EQ(Qmxctl({"export-gif", "--chip", "4065", pattern, "--frames", "2", "--pixel-per-led",
+                      "--out", out})
+                  .status,
+              0);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto gif = test::DecodeGif(file.readAll());
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[1], RenderFramePicture(store.Frame(3, 1), 12, 12,
+                                                PictureStyle{PictureLook::Grid, 25, true}));
+}
+
 TEST_F(QmxctlExport, BadArgumentsAndFilesAreRefused) {
     EXPECT_EQ(Qmxctl({"export-c", "--chip", "9999", pattern}).status, 2);
     EXPECT_EQ(Qmxctl({"export-c", pattern}).status, 2);
@@ -101,8 +122,9 @@ TEST_F(QmxctlExport, BadArgumentsAndFilesAreRefused) {
     EXPECT_EQ(Qmxctl({"export-png", "--chip", "4065", pattern}).status, 2);  // no --out
     EXPECT_EQ(Qmxctl({"export-gif", "--chip", "4065", pattern}).status, 2);  // no --out
     const QString gif = dir.filePath("x.gif");
-    for (const QStringList& bad : {QStringList{"--cell", "2"}, QStringList{"--cell", "65"},
-                                   QStringList{"--interval", "64"}, QStringList{"--interval", "x"}})
+    for (const QStringList& bad :
+         {QStringList{"--cell", "2"}, QStringList{"--cell", "65"}, QStringList{"--interval", "64"},
+          QStringList{"--interval", "x"}, QStringList{"--look", "leds"}})
         EXPECT_EQ(
             Qmxctl(QStringList{"export-gif", "--chip", "4065", pattern, "--out", gif} + bad).status,
             2)

@@ -71,6 +71,7 @@ expect "normalize --chip 4048 a.kovi m" "my pattern.kovi"
 expect "export-c --chip 4048 a.kovi --out " "frames.h sub folder"
 expect "export-png --chip 4048 a.kovi --out " "sheet.png sub folder"
 expect "export-gif --chip 4048 a.kovi --out " "show.gif sub folder"
+expect "export-png --chip 4048 a.kovi --look " "grid led"
 expect "upload --chip 4021 s" "sub folder"
 expect "identify --file " "a.kovi my pattern.kovi sub folder"
 

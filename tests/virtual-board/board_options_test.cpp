@@ -96,5 +96,14 @@ TEST(RecordLine, TimeThenUpperCaseBytesSeparatedBySingleBlanks) {
     EXPECT_EQ(line, expected);
 }
 
+TEST(BoardOptions, HelpNamesTheChipOfEveryArrangementNumber) {
+    const std::string help = BoardHelp();
+    EXPECT_EQ(help.rfind(BoardUsage(), 0), 0u);
+    const char* lines[] = {"  1  4034  12 x 16", "  2  4048  12 x 8", "  3  4052  12 x 8",
+                           "  4  4065  12 x 12", "  5  4021  9 x 16", "  6  4027  9 x 16"};
+    for (const char* line : lines)
+        EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+}
+
 }  // namespace
 }  // namespace qmx::vboard

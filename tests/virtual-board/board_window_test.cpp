@@ -1,5 +1,7 @@
 // The virtual board's window, offscreen: what the LED matrix draws and what the side panel shows.
+#include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 
 #include "board_state_panel.h"
@@ -39,6 +41,8 @@ private slots:
     void breathingAnimatesOnlyWhileSomethingBreathes();
     void commandListAppendsNewCommandsAndKeepsTheLatest();
     void panelShowsTheBoardSettings();
+    void commandListFollowsTheNewestLineUntilScrolledUp();
+    void windowShowsItsNameAndChip();
 
 private:
     std::uint64_t now_ = 0;
@@ -154,6 +158,66 @@ void BoardWindowTest::panelShowsTheBoardSettings() {
     QCOMPARE(panel.FieldText(QStringLiteral("Audio switch")), QStringLiteral("on"));
     QCOMPARE(panel.FieldText(QStringLiteral("Audio gain")), QStringLiteral("-3 dB"));
     QVERIFY(panel.FieldText(QStringLiteral("Sample time")).startsWith(QStringLiteral("10 ")));
+}
+
+void BoardWindowTest::commandListFollowsTheNewestLineUntilScrolledUp() {
+    BoardStatePanel panel;
+    panel.resize(300, 500);
+    panel.show();
+    ChipState state(1);
+    std::uint64_t time = 0;
+    // n more commands; long ones carry a note wider than the list.
+    const auto receive = [&](int n, bool long_lines) {
+        for (int i = 0; i < n; ++i) {
+            state.Apply(long_lines ? Payload({0x09, 0x07}) : Payload({0x05, 0x10}), ++time);
+        }
+        panel.ShowChip(state);
+        QCoreApplication::processEvents();  // the list lays itself out
+    };
+    QScrollBar* bar = panel.commandList()->verticalScrollBar();
+    const auto atBottom = [bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); };
+
+    receive(60, false);
+    QVERIFY(atBottom());
+    // Lines too long for the list: a horizontal scroll bar comes and takes height, and the list
+    // still shows the newest line.
+    receive(5, true);
+    QVERIFY(atBottom());
+    receive(5, false);
+    QVERIFY(atBottom());
+    // The window made lower: the list shows fewer lines, still the newest, and goes on following.
+    panel.resize(300, 400);
+    QCoreApplication::processEvents();
+    QVERIFY(atBottom());
+    receive(5, false);
+    QVERIFY(atBottom());
+
+    // Scrolled up by the user: new lines leave the lines in view where they are, also when the
+    // list is full and the oldest lines go.
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QVERIFY(bar->value() < bar->maximum());
+    QListWidget* list = panel.commandList();
+    const QString top = list->itemAt(0, 0)->text();
+    for (int i = 0; i < 3; ++i) {
+        receive(60, false);
+        QCOMPARE(list->itemAt(0, 0)->text(), top);
+        QVERIFY(bar->value() < bar->maximum());
+        QVERIFY(!panel.followsNewest());
+    }
+    QCOMPARE(list->count(), BoardStatePanel::kCommandListLimit);
+    // Back at the bottom: it follows again.
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    receive(3, true);
+    QVERIFY(atBottom());
+}
+
+void BoardWindowTest::windowShowsItsNameAndChip() {
+    BoardWindow window([] { return std::uint64_t{0}; });
+    window.SetBoardName(QStringLiteral("bench-2"));
+    window.ShowChip(ChipState(5));
+    QCOMPARE(window.nameLine()->text(), QStringLiteral("bench-2 \u2013 chip 4021 (9 \u00d7 16)"));
+    window.ShowChip(ChipState(4));
+    QVERIFY(window.nameLine()->text().contains(QStringLiteral("chip 4065 (12 \u00d7 12)")));
 }
 
 }  // namespace qmx::vboard

@@ -1,6 +1,7 @@
 // Export sub-commands: the frames of a pattern file as a C header, as PNG pictures or as an
-// animated GIF, made by the same code as the tool's "Export as C header...", "Export pictures..."
-// and "Export as animated GIF...".
+// animated GIF (either in the grid's look or the LED look, at a cell size or one pixel per LED),
+// made by the same code as the tool's "Export as C header...", "Export pictures..." and "Export as
+// animated GIF...".
 #include <QFile>
 #include <QString>
 #include <iostream>
@@ -30,7 +31,17 @@ struct ExportArgs {
     std::string input;
     std::string output;  // empty: standard output (C header only)
     qmx::GifExportOptions gif;
+    qmx::PictureStyle style;  // PNG and GIF: look, cell size, one pixel per LED
 };
+
+// "grid" or "led" for --look.
+std::optional<qmx::PictureLook> ParseLook(const std::string& value) {
+    if (value == "grid")
+        return qmx::PictureLook::Grid;
+    if (value == "led")
+        return qmx::PictureLook::Led;
+    return std::nullopt;
+}
 
 // A number option within bounds into result; false (with status set) when it is not one.
 bool ParseBounded(const std::string& option, const std::string& value, int low, int high,
@@ -47,12 +58,19 @@ std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, 
     std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool gifOption = arg == "--interval" || arg == "--cell";
-        if (gifOption && args[0] != "export-gif") {
+        const bool gifOption = arg == "--interval";
+        const bool pictureOption = arg == "--cell" || arg == "--look" || arg == "--pixel-per-led";
+        if ((gifOption && args[0] != "export-gif") || (pictureOption && args[0] == "export-c")) {
             status = Usage("unknown option '" + arg + "' for " + args[0]);
             return std::nullopt;
         }
-        if (arg == "--chip" || arg == "--frames" || arg == "--out" || gifOption) {
+        if (arg == "--pixel-per-led") {
+            if (!FirstTime(seen, arg, status))
+                return std::nullopt;
+            parsed.style.pixelPerLed = true;
+            continue;
+        }
+        if (arg == "--chip" || arg == "--frames" || arg == "--out" || gifOption || pictureOption) {
             if (!FirstTime(seen, arg, status))
                 return std::nullopt;
             if (i + 1 >= args.size()) {
@@ -72,8 +90,15 @@ std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, 
                     return std::nullopt;
             } else if (arg == "--cell") {
                 if (!ParseBounded(arg, value, qmx::kMinPictureCell, qmx::kMaxGifCell,
-                                  parsed.gif.cell, status))
+                                  parsed.style.cell, status))
                     return std::nullopt;
+            } else if (arg == "--look") {
+                const auto look = ParseLook(value);
+                if (!look) {
+                    status = Usage("bad --look '" + value + "': use grid or led");
+                    return std::nullopt;
+                }
+                parsed.style.look = *look;
             } else {
                 parsed.output = value;
             }
@@ -93,6 +118,9 @@ std::optional<ExportArgs> ParseExportArgs(const std::vector<std::string>& args, 
         return std::nullopt;
     }
     parsed.input = files[0];
+    parsed.gif.cell = parsed.style.cell;
+    parsed.gif.look = parsed.style.look;
+    parsed.gif.pixelPerLed = parsed.style.pixelPerLed;
     return parsed;
 }
 
@@ -150,8 +178,8 @@ int RunExportPng(const std::vector<std::string>& args) {
     qmx::JobProgress progress;
     InterruptGuard guard(progress);
     QString error;
-    const bool written =
-        qmx::WriteFramePictures(store, parsed->chipType, parsed->frames, sheet, error, &progress);
+    const bool written = qmx::WriteFramePictures(store, parsed->chipType, parsed->frames, sheet,
+                                                 error, &progress, parsed->style);
     if (!written && guard.Caught() != 0 && error.isEmpty())
         std::cerr << "qmxctl: export-png interrupted; no picture was changed\n";
     guard.EndByCaughtSignal();
@@ -207,13 +235,17 @@ bool RunExportCommand(const std::vector<std::string>& args, int& exitStatus) {
 std::string ExportUsage() {
     return "  export-c --chip MODEL FILE [--frames N] [--out OUT.h]\n"
            "                              frames 0..N-1 (default all 400) as a C header\n"
-           "  export-png --chip MODEL FILE --out SHEET.png [--frames N]\n"
+           "  export-png --chip MODEL FILE --out SHEET.png [--frames N] [PICTURE OPTIONS]\n"
            "                              frames 0..N-1 as SHEET-000.png ... and an overview\n"
            "                              SHEET.png with all of them in rows\n"
-           "  export-gif --chip MODEL FILE --out OUT.gif [--frames N] [--interval I] [--cell PX]\n"
+           "  export-gif --chip MODEL FILE --out OUT.gif [--frames N] [--interval I]\n"
+           "             [PICTURE OPTIONS]\n"
            "                              frames 0..N-1 as an animated GIF, each shown for the\n"
-           "                              display interval I (0..63, default 6; 0 is 64) x 30 ms,\n"
-           "                              LED cells of PX pixels (3..64, default 25)\n";
+           "                              display interval I (0..63, default 6; 0 is 64) x 30 ms\n"
+           "    PICTURE OPTIONS: [--look grid|led] [--cell PX] [--pixel-per-led]\n"
+           "                              grid: as the editor draws it (default); led: lit LEDs\n"
+           "                              on a dark board, as bright as the LEDs look; LED cells\n"
+           "                              of PX pixels (3..64, default 25), or one pixel per LED\n";
 }
 
 }  // namespace qmxctl

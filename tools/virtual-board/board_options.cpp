@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "board_paths.h"
+#include "chip_table.h"
 
 namespace qmx::vboard {
 
@@ -47,6 +48,18 @@ std::string BoardUsage() {
            "                             [--answer-delay MS] [--report-delay MS] [--flood HZ]\n"
            "                             [--headless]\n"
            "       qmx40xx-virtual-board --help | --version\n";
+}
+
+std::string BoardHelp() {
+    std::string text = BoardUsage();
+    text += "\nThe arrangement N the board reports names its chip:\n";
+    for (int code = 1; code <= CHIP_TYPE_COUNT; ++code) {
+        const ChipInfo& chip = Chip(ChipTypeFromArrangement(code));
+        text += "  " + std::to_string(code) + "  " + std::string(chip.model) + "  " +
+                std::to_string(chip.rows) + " x " + std::to_string(chip.columns) + " LEDs" +
+                (code == 1 ? "  (default)" : "") + "\n";
+    }
+    return text;
 }
 
 ParsedOptions ParseBoardOptions(const std::vector<std::string>& args) {

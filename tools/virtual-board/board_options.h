@@ -32,5 +32,7 @@ struct ParsedOptions {
 ParsedOptions ParseBoardOptions(const std::vector<std::string>& args);
 
 std::string BoardUsage();
+// --help: the usage, then each arrangement number with the chip it stands for.
+std::string BoardHelp();
 
 }  // namespace qmx::vboard

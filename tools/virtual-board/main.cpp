@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options->help) {
-        std::cout << qmx::vboard::BoardUsage();
+        std::cout << qmx::vboard::BoardHelp();
         return 0;
     }
     if (parsed.options->version) {

@@ -78,6 +78,19 @@ BoardStatePanel::BoardStatePanel(QWidget* parent) : QWidget(parent) {
     commands_->setFont(mono);
     receivedLayout->addWidget(commands_);
     layout->addWidget(received, 1);
+
+    // Whether the list follows is the user's choice, read from where the scroll bar stands
+    // whenever it moves: scrolled up, it stays; at the bottom, it follows. The range grows later
+    // than the lines are added (the list lays itself out afterwards, and a horizontal scroll bar
+    // that appears for a long line takes height), so a following list is put back at the bottom
+    // whenever the range changes, not only when lines are added.
+    QScrollBar* bar = commands_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { followNewest_ = value == bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (followNewest_)
+            bar->setValue(maximum);
+    });
 }
 
 QString BoardStatePanel::FieldText(const QString& field) const {
@@ -113,8 +126,7 @@ void BoardStatePanel::AppendCommands(const ChipState& chip) {
     commandsShown_ = chip.appliedCount();
     if (fresh == 0)
         return;
-    QScrollBar* bar = commands_->verticalScrollBar();
-    const bool atBottom = bar->value() == bar->maximum();
+    const bool follow = followNewest_;
     const std::size_t count = std::min<std::size_t>(fresh, history.size());
     for (std::size_t i = history.size() - count; i < history.size(); ++i) {
         const CommandEntry& entry = history[i];
@@ -128,8 +140,10 @@ void BoardStatePanel::AppendCommands(const ChipState& chip) {
     }
     while (commands_->count() > kCommandListLimit)
         delete commands_->takeItem(0);
-    if (atBottom)
+    if (follow) {
         commands_->scrollToBottom();
+        followNewest_ = true;
+    }
 }
 
 }  // namespace qmx::vboard

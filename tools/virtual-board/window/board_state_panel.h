@@ -1,5 +1,6 @@
 // The side panel of the virtual board's window: the board settings the chip has received, as a
-// form, and a scrolling list of the last received commands by name.
+// form, and a scrolling list of the last received commands by name that keeps its newest line in
+// view while the user has not scrolled up.
 #pragma once
 
 #include <QWidget>
@@ -23,6 +24,9 @@ public:
     void ShowChip(const ChipState& chip);
 
     QListWidget* commandList() const { return commands_; }
+    // The list shows its newest line as lines come, until the user scrolls up; scrolled back to
+    // the bottom it follows again.
+    bool followsNewest() const { return followNewest_; }
     // The text the form shows for a field ("Connected", "Global current", ...); empty if none.
     QString FieldText(const QString& field) const;
 
@@ -42,6 +46,7 @@ private:
     QLabel* sampleTime_;
     QListWidget* commands_;
     std::uint64_t commandsShown_ = 0;  // the chip's appliedCount() at the last update
+    bool followNewest_ = true;
 };
 
 // Texts of the settings the panel shows.

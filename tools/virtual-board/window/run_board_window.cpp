@@ -60,6 +60,7 @@ int RunBoardWithWindow(BoardServer& server, const BoardOptions& options, int& ar
     BoardWindow window([&server] { return server.MicrosSinceStart(); });
     window.setWindowTitle(QStringLiteral("QMX40XX virtual board \u2013 %1")
                               .arg(QString::fromStdString(options.name)));
+    window.SetBoardName(QString::fromStdString(options.name));
     window.ShowChip(server.ChipSnapshot());
 
     // Many reports in a burst make one repaint: a new request is posted only after the window
