@@ -135,6 +135,9 @@ void ChipTablesTest::GuardThroughCloseRecoveryAndSave(Change change) {
     else
         ShowChip(k4021);
     ASSERT_EQ(CurrentChipType(), k4021);
+    // The 4034 frames are still unsaved while the 4021's are shown.
+    EXPECT_TRUE(form->isWindowModified());
+    EXPECT_FALSE(Document().IsModified(k4021));
     Draw(2, 21);
     EXPECT_TRUE(form->windowTitle().startsWith("Untitled[*] - "))
         << form->windowTitle().toStdString();
