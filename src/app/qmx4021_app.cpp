@@ -21,7 +21,7 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kovi QMX40XX"));
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("qmx40xx"));
-    // The only setting kept between runs is the list of files used lately.
+    // Kept between runs: the list of files used lately and the playback timing of pattern files.
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();
     link->SetBoardChoice(board);
