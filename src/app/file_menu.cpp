@@ -407,8 +407,10 @@ void CFileMenu::EndRecoveryOffer() {
 }
 
 void CFileMenu::OfferRecovery() {
-    if (recovery_ == nullptr || !recovery_->Readable())
+    if (recovery_ == nullptr || !recovery_->Readable()) {
+        EndRecoveryOffer();
         return;
+    }
     LeftOverScan scan = FindLeftOverRecovery(recovery_->Folder(), recovery_->Path(), kOfferLimit);
     for (const QString& note : scan.notes)
         window_->LogLine(note);
@@ -422,8 +424,10 @@ void CFileMenu::OfferRecovery() {
                 .arg(scan.rest.size())
                 .arg(ShownFileName(recovery_->Folder()), names.join(QStringLiteral(", "))));
     }
-    if (scan.offered.empty())
+    if (scan.offered.empty()) {
+        EndRecoveryOffer();
         return;
+    }
     QStringList items;
     for (const LeftRecovery& left : scan.offered)
         items << RecoveryItemText(left);

@@ -93,6 +93,9 @@ public:
     // runs, once that has ended (a later step replaces one waiting): the board's greeting, so
     // that nothing lights up while the user still decides about the frames.
     void AfterRecoveryOffer(std::function<void()> step);
+    // Steps wait from now on until OfferRecovery has run (at start, before the window searches
+    // for the board, so that a board answering first waits too).
+    void HoldUntilRecoveryOffered() { offeringRecovery_ = true; }
     // The chip type shown changed: the timing of its table's file comes back, or the loop end
     // goes back to the last frame.
     void ShowTableTiming();

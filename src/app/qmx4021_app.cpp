@@ -40,6 +40,7 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
             std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                         QStringLiteral("qmx40xx"), QStringLiteral("qmx40xx")));
         window.FileMenu()->EnableRecovery(DefaultRecoveryFolder());
+        window.FileMenu()->HoldUntilRecoveryOffered();
         window.show();
         // Frames a crashed copy left behind are offered once the window is up.
         QTimer::singleShot(0, &window, [&window] { window.FileMenu()->OfferRecovery(); });

@@ -274,6 +274,25 @@ TEST_F(ChipTablesTest, TheBoardIsNotLitWhileTheRecoveryQuestionIsOpen) {
     EXPECT_TRUE(form->isWindowModified());
 }
 
+// At start the window holds the greeting before it searches: a board answering before the offer
+// waits for it too, and with nothing left over the greeting follows the offer.
+TEST_F(ChipTablesTest, ABoardAnsweringBeforeTheOfferWaitsForIt) {
+    const QString allOn = QStringLiteral("%1 00").arg(CMD_ALL_ON, 2, 16, QLatin1Char('0'));
+    File().HoldUntilRecoveryOffered();
+    AddBoard();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WrittenTexts().contains("01 01"); }, 2000));
+    Answer(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status() == ConnectStatus::Connected; }, 2000));
+    Settle();
+    EXPECT_FALSE(WrittenTexts().contains(allOn)) << WrittenTexts().join(", ").toStdString();
+    File().OfferRecovery();
+    EXPECT_EQ(prompts.ModalRuns(), 0);
+    Settle();
+    EXPECT_TRUE(WrittenTexts().contains(allOn)) << WrittenTexts().join(", ").toStdString();
+    EXPECT_FALSE(form->isWindowModified());
+}
+
 // A board in use decides the chip shown; the other chips' tables are restored in their places.
 TEST_F(ChipTablesTest, ARestoreUnderABoardOfAnotherChipPutsTheTableInItsOwnPlace) {
     Connect(1);
