@@ -42,6 +42,31 @@ std::string FileBytes(const QString& path) {
     return bytes.str();
 }
 
+// A file name may hold anything a path can: the header keeps it on its line and gives it back
+// whole; a header line naming no absolute path names no file.
+TEST(RecoveryHeaderFile, APathWithLineEndsAndCommentEndsComesBackWhole) {
+    const QString path = QStringLiteral("/tmp/a */ b\n\r%41 \u00e9.kovi");
+    const QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("r.kovi")).toStdString();
+    std::ofstream(file, std::ios::binary)
+        << FormatRecoveryFile(CFrameStore(), {{k4034, 2, path}, {k4021, 3, {}}});
+    const auto header = ReadRecoveryHeader(file);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->file, path);
+    ASSERT_EQ(header->more.size(), 1u);
+    EXPECT_EQ(header->more[0].chipType, k4021);
+    EXPECT_EQ(header->more[0].changedFrames, 3);
+    const RecoveryTablesRead further = ReadFurtherRecoveryTables(file);
+    EXPECT_TRUE(further.ok) << further.message;
+    ASSERT_EQ(further.tables.size(), 1u);
+
+    std::string relative = FormatRecoveryFile(CFrameStore(), {{k4034, 2, path}});
+    relative.replace(relative.find("/tmp/"), 5, "tmp/");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << relative;
+    ASSERT_TRUE(ReadRecoveryHeader(file));
+    EXPECT_TRUE(ReadRecoveryHeader(file)->file.isEmpty());
+}
+
 class ChipTablesTest : public AppTest {
 protected:
     ChipTablesTest() {
