@@ -56,9 +56,9 @@ void CDocumentState::MarkSaved(const QString& path, int chipType) {
     Recheck();
 }
 
-void CDocumentState::MarkRestored(int chipType, int changedFrames) {
+void CDocumentState::MarkRestored(int chipType, int changedFrames, const QString& path) {
     Record& record = records_[static_cast<std::size_t>(RecordIndex(chipType))];
-    record.path.clear();
+    record.path = path;
     record.saved = TableCopy(chipType);
     record.restored = true;
     record.restoredChanged = std::max(0, changedFrames);
@@ -91,21 +91,45 @@ void CDocumentState::KeepUnmodified() {
 }
 
 void CDocumentState::Recheck() {
-    Record& record = Current();
-    const auto table = FrameStore().Table(CurrentChipType());
-    const bool differs =
-        !std::equal(table.begin(), table.end(), record.saved.begin(), record.saved.end());
-    // A restored table that is changed and changed back is still one no file holds.
-    const bool modified = differs || record.restored;
-    if (modified == modified_ && record.path == shownPath_)
+    bool modified = false;
+    for (int chipType = 0; chipType < CHIP_TYPE_COUNT; ++chipType) {
+        Record& record = records_[static_cast<std::size_t>(chipType)];
+        const auto table = FrameStore().Table(chipType);
+        const bool differs =
+            !std::equal(table.begin(), table.end(), record.saved.begin(), record.saved.end());
+        // A restored table that is changed and changed back is still one no file holds.
+        record.modified = differs || record.restored;
+        modified = modified || record.modified;
+    }
+    const Record& shown = Current();
+    if (modified == modified_ && shown.path == shownPath_)
         return;
     modified_ = modified;
-    shownPath_ = record.path;
+    shownPath_ = shown.path;
     emit Changed();
+}
+
+bool CDocumentState::IsModified(int chipType) const {
+    return records_[static_cast<std::size_t>(RecordIndex(chipType))].modified;
+}
+
+std::vector<int> CDocumentState::ModifiedChipTypes() const {
+    std::vector<int> chipTypes;
+    if (IsModified(CurrentChipType()))
+        chipTypes.push_back(RecordIndex(CurrentChipType()));
+    for (int chipType = 0; chipType < CHIP_TYPE_COUNT; ++chipType) {
+        if (chipType != RecordIndex(CurrentChipType()) && IsModified(chipType))
+            chipTypes.push_back(chipType);
+    }
+    return chipTypes;
 }
 
 QString CDocumentState::FilePath() const {
     return Current().path;
+}
+
+QString CDocumentState::FilePath(int chipType) const {
+    return records_[static_cast<std::size_t>(RecordIndex(chipType))].path;
 }
 
 QString CDocumentState::DisplayName() const {

@@ -1,6 +1,7 @@
-// The document the window edits: the frame table of the chip type shown, the pattern file its
-// frames were last saved to or loaded from, and whether they changed since. Each chip type keeps
-// its own record, so switching the chip type and back keeps the file and the modified mark.
+// The document the window edits: the frame tables of every chip type, each with the pattern file
+// its frames were last saved to or loaded from and whether they changed since. The window shows
+// one table and its file; it is marked modified while any table is. A chip change shows another
+// table and never changes what any table counts as saved.
 // Changed means the frames differ from those last saved or loaded: undoing back to them clears
 // the mark again. Also the list of files used lately, kept in the settings when there are any.
 #pragma once
@@ -35,22 +36,28 @@ public:
 
     // The frames of chipType as they are now are those of `path` (just saved or loaded).
     void MarkSaved(const QString& path, int chipType);
-    // The frames of chipType came from elsewhere than a file (restored after a crash): untitled
-    // and changed; changedFrames (-1: not known) is how many differed from their file then.
-    void MarkRestored(int chipType, int changedFrames = -1);
+    // The frames of chipType came from elsewhere than a file (restored after a crash): changed,
+    // under `path` (the file they belonged to; empty: untitled); changedFrames (-1: not known) is
+    // how many differed from their file then.
+    void MarkRestored(int chipType, int changedFrames = -1, const QString& path = QString());
     // The current chip type's frames as they are now count as unchanged, its file kept (a change
     // the tool made on its own, not the user's work).
     void KeepUnmodified();
-    // Looks again at the current chip type's frames; call after every change of frames and after
-    // a chip change. Emits Changed when the file or the mark changed.
+    // Looks again at every chip type's frames; call after every change of frames and after a
+    // chip change. Emits Changed when the file shown or the mark changed.
     void Recheck();
 
+    // Some table has unsaved changes.
     bool IsModified() const { return modified_; }
+    bool IsModified(int chipType) const;
+    // The chip types whose tables have unsaved changes, the current one first.
+    std::vector<int> ModifiedChipTypes() const;
     // How many frames of chipType differ from those last saved or loaded (a restored table
     // counts the frames it had changed as well).
     int ChangedFrames(int chipType) const;
     // The current chip type's file, empty while untitled.
     QString FilePath() const;
+    QString FilePath(int chipType) const;
     // The file's name without its folder, or "Untitled"; control characters shown escaped.
     QString DisplayName() const;
 
@@ -60,6 +67,8 @@ public:
     void SetRecentStore(std::unique_ptr<QSettings> settings);
     void AddRecent(const QString& path);
     void RemoveRecent(const QString& path);
+    // The settings store given (null without one): what else the tool keeps between runs.
+    QSettings* Settings() const { return settings_.get(); }
 
 signals:
     // The file or the modified mark changed.
@@ -72,7 +81,8 @@ private:
     struct Record {
         QString path;
         std::vector<std::uint8_t> saved;
-        bool restored = false;    // changed although equal to `saved` (no file holds these frames)
+        bool restored = false;  // changed although equal to `saved` (no file holds these frames)
+        bool modified = false;
         int restoredChanged = 0;  // frames the restored table had changed
     };
     Record& Current();

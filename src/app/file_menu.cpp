@@ -8,10 +8,13 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "brightness_form.h"
 #include "chip_model_text.h"
@@ -23,6 +26,7 @@
 #include "left_over_recovery.h"
 #include "main_form.h"
 #include "pattern_file.h"
+#include "pattern_timing.h"
 #include "recovery_dialog.h"
 #include "recovery_file.h"
 #include "shown_file_name.h"
@@ -40,7 +44,32 @@ QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
 
+// "a", "a and b", "a, b and c".
+QString JoinedWithAnd(const QStringList& parts) {
+    if (parts.size() <= 1)
+        return parts.value(0);
+    return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           parts.last();
+}
+
+QString FileNameOf(const QString& path) {
+    return ShownFileName(QFileInfo(path).fileName());
+}
+
+QString ChangedText(int changedFrames) {
+    return changedFrames < 0    ? QStringLiteral("changed frames not recorded")
+           : changedFrames == 1 ? QStringLiteral("1 frame changed")
+                                : QStringLiteral("%1 frames changed").arg(changedFrames);
+}
+
 }  // namespace
+
+// A left-over recovery file read for a restore: its first table as Load Data reads a pattern
+// file, and the tables after it.
+struct RestoreRead {
+    PatternRead first;
+    RecoveryTablesRead further;
+};
 
 FileDialogRequest PatternFileRequest() {
     FileDialogRequest request;
@@ -93,6 +122,47 @@ CFileMenu::~CFileMenu() = default;
 
 void CFileMenu::Watch(QUndoStack& history) {
     connect(&history, &QUndoStack::indexChanged, this, &CFileMenu::OnFramesChanged);
+    CBrightnessForm* page = window_->PwmPage();
+    connect(page->IntervalSpin(), &QSpinBox::valueChanged, this, &CFileMenu::OnTimingChanged);
+    connect(page->LoopEndSpin(), &QSpinBox::valueChanged, this, &CFileMenu::OnTimingChanged);
+    connect(page->PlaybackOrderBox(), &QComboBox::currentIndexChanged, this,
+            &CFileMenu::OnTimingChanged);
+}
+
+// --- Timing of each pattern file -----------------------------------------------------------------
+
+void CFileMenu::OnTimingChanged() {
+    const QString path = document_.FilePath();
+    if (applyingTiming_ || path.isEmpty() || document_.Settings() == nullptr)
+        return;
+    const CBrightnessForm* page = window_->PwmPage();
+    RememberTiming(*document_.Settings(), path,
+                   {page->IntervalSpin()->value(), page->LoopEndSpin()->value(),
+                    page->PlaybackOrderBox()->currentIndex()});
+}
+
+bool CFileMenu::ApplyTiming(const QString& path) {
+    if (path.isEmpty() || document_.Settings() == nullptr)
+        return false;
+    const auto timing = RememberedTiming(*document_.Settings(), path);
+    if (!timing)
+        return false;
+    CBrightnessForm* page = window_->PwmPage();
+    applyingTiming_ = true;
+    page->IntervalSpin()->setValue(timing->interval);
+    page->LoopEndSpin()->setValue(timing->loopEnd);
+    if (timing->order < page->PlaybackOrderBox()->count())
+        page->PlaybackOrderBox()->setCurrentIndex(timing->order);
+    applyingTiming_ = false;
+    return true;
+}
+
+void CFileMenu::ShowTableTiming() {
+    if (ApplyTiming(document_.FilePath()))
+        return;
+    applyingTiming_ = true;
+    window_->PwmPage()->ResetLoopEnd();
+    applyingTiming_ = false;
 }
 
 void CFileMenu::OnChipChanged() {
@@ -106,8 +176,26 @@ void CFileMenu::OnFramesChanged() {
 }
 
 bool CFileMenu::Save() {
-    const QString path = document_.FilePath();
-    return path.isEmpty() ? SaveAs() : SaveTo(path);
+    document_.Recheck();
+    std::vector<int> chipTypes = document_.ModifiedChipTypes();
+    if (chipTypes.empty())
+        chipTypes.push_back(CurrentChipType());
+    for (const int chipType : chipTypes) {
+        if (!SaveTable(chipType))
+            return false;
+    }
+    return true;
+}
+
+bool CFileMenu::SaveTable(int chipType) {
+    const QString path = document_.FilePath(chipType);
+    if (!path.isEmpty())
+        return SaveTo(path, chipType);
+    FileDialogRequest request = PatternFileRequest();
+    if (chipType != CurrentChipType())
+        request.caption = QStringLiteral("Save the QMX %1 frames").arg(ChipModelText(chipType));
+    const QString chosen = CurrentPrompts().GetSaveFileName(request);
+    return !chosen.isEmpty() && SaveTo(chosen, chipType);
 }
 
 bool CFileMenu::SaveAs() {
@@ -115,8 +203,9 @@ bool CFileMenu::SaveAs() {
     return !path.isEmpty() && SaveTo(path);
 }
 
-bool CFileMenu::SaveTo(const QString& path) {
-    const int chipType = CurrentChipType();
+bool CFileMenu::SaveTo(const QString& path, int chipType) {
+    if (chipType < 0)
+        chipType = CurrentChipType();
     const PatternResult result = SavePatternFile(ToPath(path), FrameStore(), chipType);
     if (!result.ok()) {
         CurrentPrompts().ShowMessage(QString::fromStdString(result.message),
@@ -128,25 +217,46 @@ bool CFileMenu::SaveTo(const QString& path) {
         window_->LogLine(QString::fromStdString(result.note));
     document_.MarkSaved(path, chipType);
     document_.AddRecent(path);
-    window_->LogLine(
-        QStringLiteral("Saved %1 frames to %2").arg(FRAME_COUNT).arg(ShownFileName(path)));
-    recoveryTimer_->stop();
-    if (recovery_ != nullptr)
-        recovery_->Remove();
+    if (chipType == CurrentChipType()) {
+        window_->LogLine(
+            QStringLiteral("Saved %1 frames to %2").arg(FRAME_COUNT).arg(ShownFileName(path)));
+        // The timing shown belongs to the frames shown: kept for their file.
+        OnTimingChanged();
+    } else {
+        window_->LogLine(QStringLiteral("Saved %1 frames of the QMX %2 to %3")
+                             .arg(FRAME_COUNT)
+                             .arg(ChipModelText(chipType), ShownFileName(path)));
+    }
+    // Other tables may still be unsaved: the recovery file keeps those.
+    KeepRecoveryNow();
     return true;
 }
 
-bool CFileMenu::MayDiscardChanges(const QString& doing) {
+bool CFileMenu::MayDiscardChanges(const QString& doing, bool shownOnly) {
     document_.Recheck();
-    if (!document_.IsModified())
+    std::vector<int> chipTypes = document_.ModifiedChipTypes();
+    if (shownOnly)
+        std::erase_if(chipTypes, [](int chipType) { return chipType != CurrentChipType(); });
+    if (chipTypes.empty())
         return true;
+    QStringList parts;
+    for (const int chipType : chipTypes) {
+        const QString path = document_.FilePath(chipType);
+        parts << (path.isEmpty() ? QStringLiteral("%1 frames").arg(ChipModelText(chipType))
+                                 : QStringLiteral("%1 frames in %2")
+                                       .arg(ChipModelText(chipType), FileNameOf(path)));
+    }
     const PromptAnswer answer = CurrentPrompts().ShowMessage(
-        QStringLiteral("The frames of %1 have changed since they were last saved.\n"
-                       "Save the changes before %2?")
-            .arg(document_.DisplayName(), doing),
+        QStringLiteral("%1 are not saved.\nSave the changes before %2?")
+            .arg(JoinedWithAnd(parts), doing),
         QStringLiteral("Kovi QMX40XX"), PromptIcon::Warning, PromptButtons::SaveDiscardCancel);
-    if (answer == PromptAnswer::Yes)
-        return Save();
+    if (answer == PromptAnswer::Yes) {
+        for (const int chipType : chipTypes) {
+            if (!SaveTable(chipType))
+                return false;
+        }
+        return true;
+    }
     return answer == PromptAnswer::No;
 }
 
@@ -155,13 +265,12 @@ void CFileMenu::Loaded(const QString& path, int chipType, int frames) {
     document_.AddRecent(path);
     window_->LogLine(
         QStringLiteral("Loaded %1 frames from %2").arg(frames).arg(ShownFileName(path)));
-    recoveryTimer_->stop();
-    if (recovery_ != nullptr)
-        recovery_->Remove();
+    ApplyTiming(path);
+    KeepRecoveryNow();
 }
 
 void CFileMenu::OpenRecent(const QString& path) {
-    if (window_->Jobs().Busy() || !MayDiscardChanges(QStringLiteral("loading another file")))
+    if (window_->Jobs().Busy() || !MayDiscardChanges(QStringLiteral("loading another file"), true))
         return;
     if (!QFileInfo::exists(path)) {
         document_.RemoveRecent(path);
@@ -209,15 +318,27 @@ void CFileMenu::EnableRecovery(const QString& folder, std::chrono::milliseconds 
     }
 }
 
+std::vector<RecoveryTable> CFileMenu::UnsavedTables() const {
+    std::vector<RecoveryTable> tables;
+    for (const int chipType : document_.ModifiedChipTypes())
+        tables.push_back(
+            {chipType, document_.ChangedFrames(chipType), document_.FilePath(chipType)});
+    return tables;
+}
+
 void CFileMenu::WriteRecovery() {
     if (!KeepingRecovery())
         return;
     document_.Recheck();
     if (document_.IsModified())
-        recovery_->Write(FrameStore(), CurrentChipType(),
-                         document_.ChangedFrames(CurrentChipType()));
+        recovery_->Write(FrameStore(), UnsavedTables());
     else
         recovery_->Remove();
+}
+
+void CFileMenu::KeepRecoveryNow() {
+    recoveryTimer_->stop();
+    WriteRecovery();
 }
 
 void CFileMenu::DeliverRecoveryReports() {
@@ -260,18 +381,36 @@ void CFileMenu::EndCleanly() {
 }
 
 QString CFileMenu::RecoveryItemText(const LeftRecovery& left) {
-    const QString changed = left.changedFrames < 0 ? QStringLiteral("changed frames not recorded")
-                            : left.changedFrames == 1
-                                ? QStringLiteral("1 frame changed")
-                                : QStringLiteral("%1 frames changed").arg(left.changedFrames);
-    return QStringLiteral("%1 - QMX %2 - %3")
-        .arg(QLocale().toString(left.written, QLocale::ShortFormat), ChipModelText(left.chipType),
-             changed);
+    QString first = QStringLiteral("QMX %1").arg(ChipModelText(left.chipType));
+    if (!left.documentFile.isEmpty())
+        first += QStringLiteral(" in %1").arg(FileNameOf(left.documentFile));
+    QStringList tables{first + QStringLiteral(" - ") + ChangedText(left.changedFrames)};
+    for (const RecoveryTable& more : left.more)
+        tables << QStringLiteral("QMX %1 - %2")
+                      .arg(ChipModelText(more.chipType), ChangedText(more.changedFrames));
+    return QStringLiteral("%1 - %2").arg(QLocale().toString(left.written, QLocale::ShortFormat),
+                                         tables.join(QStringLiteral("; ")));
+}
+
+void CFileMenu::AfterRecoveryOffer(std::function<void()> step) {
+    if (!offeringRecovery_) {
+        step();
+        return;
+    }
+    afterOffer_ = std::move(step);
+}
+
+void CFileMenu::EndRecoveryOffer() {
+    offeringRecovery_ = false;
+    if (auto step = std::exchange(afterOffer_, nullptr))
+        step();
 }
 
 void CFileMenu::OfferRecovery() {
-    if (recovery_ == nullptr || !recovery_->Readable())
+    if (recovery_ == nullptr || !recovery_->Readable()) {
+        EndRecoveryOffer();
         return;
+    }
     LeftOverScan scan = FindLeftOverRecovery(recovery_->Folder(), recovery_->Path(), kOfferLimit);
     for (const QString& note : scan.notes)
         window_->LogLine(note);
@@ -285,12 +424,15 @@ void CFileMenu::OfferRecovery() {
                 .arg(scan.rest.size())
                 .arg(ShownFileName(recovery_->Folder()), names.join(QStringLiteral(", "))));
     }
-    if (scan.offered.empty())
+    if (scan.offered.empty()) {
+        EndRecoveryOffer();
         return;
+    }
     QStringList items;
     for (const LeftRecovery& left : scan.offered)
         items << RecoveryItemText(left);
     CRecoveryDialog dialog(items, static_cast<int>(scan.rest.size()), window_);
+    offeringRecovery_ = true;
     CurrentPrompts().RunModal(dialog);
     switch (dialog.Chosen()) {
         case CRecoveryDialog::Choice::Later:
@@ -298,6 +440,7 @@ void CFileMenu::OfferRecovery() {
                                             "for the next start")
                                  .arg(scan.offered.size())
                                  .arg(ShownFileName(recovery_->Folder())));
+            EndRecoveryOffer();
             return;
         case CRecoveryDialog::Choice::Discard:
             for (LeftRecovery& left : scan.offered) {
@@ -309,6 +452,7 @@ void CFileMenu::OfferRecovery() {
             }
             window_->LogLine(QStringLiteral("Discarded the unsaved frames of %1 earlier runs")
                                  .arg(scan.offered.size()));
+            EndRecoveryOffer();
             return;
         case CRecoveryDialog::Choice::Restore:
             break;
@@ -321,63 +465,88 @@ void CFileMenu::OfferRecovery() {
 }
 
 void CFileMenu::StartRestore(std::shared_ptr<LeftRecovery> left) {
-    const int chipType = left->chipType;
-    if (chipType != CurrentChipType() && !window_->ChipSelector()->isEnabled()) {
-        // A board in use decides the chip type; its frames are not replaced by another's.
-        RefuseRestore(*left, QStringLiteral("they are for the QMX %1, and the board in use has "
-                                            "the QMX %2")
-                                 .arg(ChipModelText(chipType), ChipModelText(CurrentChipType())));
-        return;
-    }
     if (window_->Jobs().Busy()) {
         RefuseRestore(*left, QStringLiteral("another task is still running"));
+        EndRecoveryOffer();
         return;
     }
-    if (chipType != CurrentChipType()) {
+    // The table shown when the frames were kept is shown again, unless a board in use decides
+    // the chip type; every table goes back to its own chip type's place either way.
+    const int chipType = left->chipType;
+    if (chipType != CurrentChipType() && window_->ChipSelector()->isEnabled()) {
         window_->ChipSelector()->setCurrentIndex(chipType);
         window_->OnChipChanged();
     }
     // Read beside the window, as Load Data reads, with progress and Cancel for a big file.
-    auto read = std::make_shared<PatternRead>();
+    auto read = std::make_shared<RestoreRead>();
     window_->Jobs().Start(
         QStringLiteral("Restoring unsaved frames..."),
-        [read, file = ToPath(left->file), chipType](JobProgress& progress) {
-            *read = ReadPatternPath(file, chipType, &progress);
+        [read, file = ToPath(left->file), chipType,
+         further = !left->more.empty()](JobProgress& progress) {
+            read->first = ReadPatternPath(file, chipType, &progress);
+            if (read->first.result.ok() && further)
+                read->further = ReadFurtherRecoveryTables(file, &progress);
         },
-        [this, read, left, chipType](bool) { FinishRestore(*read, left, chipType); });
+        [this, read, left](bool) {
+            FinishRestore(*read, left);
+            EndRecoveryOffer();
+        });
 }
 
-void CFileMenu::FinishRestore(const PatternRead& read, const std::shared_ptr<LeftRecovery>& left,
-                              int chipType) {
-    if (read.result.status == PatternStatus::Cancelled) {
+void CFileMenu::FinishRestore(const RestoreRead& read, const std::shared_ptr<LeftRecovery>& left) {
+    if (read.first.result.status == PatternStatus::Cancelled || read.further.cancelled) {
         window_->LogLine(
             QStringLiteral("Restoring unsaved frames was cancelled; they are kept in %1")
                 .arg(ShownFileName(left->file)));
         return;
     }
-    if (!read.result.ok()) {
-        RefuseRestore(*left, QString::fromStdString(read.result.message));
+    if (!read.first.result.ok()) {
+        RefuseRestore(*left, QString::fromStdString(read.first.result.message));
         return;
     }
-    if (chipType != CurrentChipType()) {
-        RefuseRestore(*left, QStringLiteral("they are for the QMX %1, and the QMX %2 is selected")
-                                 .arg(ChipModelText(chipType), ChipModelText(CurrentChipType())));
+    if (!read.further.ok) {
+        RefuseRestore(*left, QString::fromStdString(read.further.message));
         return;
     }
-    CFrameHistory& history = window_->EditMenu()->History();
-    history.BeginEdit(QStringLiteral("Restore"), 0, FRAME_COUNT, 0);
-    ApplyPatternRead(read, FrameStore(), chipType);
-    history.EndEdit();
-    document_.MarkRestored(chipType, left->changedFrames);
+    std::vector<RecoveryTable> tables{{left->chipType, left->changedFrames, left->documentFile}};
+    std::vector<const PatternRead*> reads{&read.first};
+    std::vector<PatternRead> furtherReads;
+    furtherReads.reserve(read.further.tables.size());
+    for (std::size_t n = 0; n < read.further.tables.size(); ++n) {
+        tables.push_back(read.further.tables[n]);
+        furtherReads.push_back({{}, read.further.values[n]});
+    }
+    for (const PatternRead& further : furtherReads)
+        reads.push_back(&further);
+    QStringList chips;
+    for (std::size_t n = 0; n < tables.size(); ++n) {
+        const RecoveryTable& table = tables[n];
+        if (table.chipType == CurrentChipType()) {
+            // The table shown: one step of its history, as Load Data is.
+            CFrameHistory& history = window_->EditMenu()->History();
+            history.BeginEdit(QStringLiteral("Restore"), 0, FRAME_COUNT, 0);
+            ApplyPatternRead(*reads[n], FrameStore(), table.chipType);
+            history.EndEdit();
+        } else {
+            ApplyPatternRead(*reads[n], FrameStore(), table.chipType);
+        }
+        document_.MarkRestored(table.chipType, table.changedFrames, table.file);
+        chips << QStringLiteral("QMX %1").arg(ChipModelText(table.chipType));
+    }
     window_->PwmPage()->RewindFrames();
-    window_->LogLine(QStringLiteral("Restored %1 unsaved frames from %2")
-                         .arg(FRAME_COUNT)
-                         .arg(ShownFileName(left->file)));
+    ApplyTiming(document_.FilePath());
+    if (tables.size() == 1)
+        window_->LogLine(QStringLiteral("Restored %1 unsaved frames from %2")
+                             .arg(FRAME_COUNT)
+                             .arg(ShownFileName(left->file)));
+    else
+        window_->LogLine(QStringLiteral("Restored the unsaved frames of the %1 from %2")
+                             .arg(JoinedWithAnd(chips), ShownFileName(left->file)));
     // Kept again at once, in this copy's own file; the file they came from goes once they are
     // written there. Where this copy cannot keep them, that file stays their only copy.
     recoveryTimer_->stop();
     if (KeepingRecovery())
-        recovery_->Write(FrameStore(), chipType, document_.ChangedFrames(chipType), left);
+        recovery_->Write(FrameStore(), UnsavedTables(), left);
 }
 
 void CFileMenu::RefuseRestore(const LeftRecovery& left, const QString& why) {

@@ -1,20 +1,25 @@
 // The "&File" menu of the main window and what guards the user's frames: Load Data (also Open,
-// Ctrl+O), Save (Ctrl+S, to the file the frames came from or went to), Save Data (Save As,
-// Ctrl+Shift+S), the files used lately, and Exit. Load Data and closing the window ask whether
-// to save frames that changed since they were last saved or loaded. A few seconds after the last
-// change the unsaved frames go to this copy's recovery file; after a crash the next start offers
-// them back.
+// Ctrl+O), Save (Ctrl+S: every chip table with unsaved frames to the file it came from or went
+// to), Save Data (Save As, Ctrl+Shift+S, the table shown), the files used lately, and Exit.
+// Closing the window asks whether to save the frames of every table that changed since it was
+// last saved or loaded; Load Data asks for the table it replaces. A few seconds after the last
+// change the unsaved tables go to this copy's recovery file; after a crash the next start offers
+// them back. The playback timing of each pattern file is kept in the settings and comes back
+// with the file.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "document_state.h"
+#include "recovery_format.h"
 
 class QAction;
 class QMenu;
@@ -28,6 +33,7 @@ class CRecoveryFile;
 struct FileDialogRequest;
 struct LeftRecovery;
 struct PatternRead;
+struct RestoreRead;
 
 // The file dialog of Load Data and Save Data: pattern files.
 FileDialogRequest PatternFileRequest();
@@ -55,14 +61,17 @@ public:
     // The chip type changed: the document is now that chip type's frames.
     void OnChipChanged();
 
-    // Save: to the current file, else as Save As. True when the frames were saved.
+    // Save: every table with unsaved frames (the one shown when none has) to its file, asking
+    // for a file where a table has none. True when they were all saved.
     bool Save();
-    // Save As: asks for a file. True when the frames were saved.
+    // Save As: asks for a file for the table shown. True when the frames were saved.
     bool SaveAs();
-    bool SaveTo(const QString& path);
-    // Before frames are replaced or dropped: when they changed, asks Save, Discard or Cancel.
-    // True when the caller may go on (saved, discarded, or nothing to lose).
-    bool MayDiscardChanges(const QString& doing);
+    // Saves chipType's table (-1: the one shown) to path.
+    bool SaveTo(const QString& path, int chipType = -1);
+    // Before frames are replaced or dropped: when any table changed (only the one shown when
+    // shownOnly), names them and asks Save, Discard or Cancel. True when the caller may go on
+    // (saved, discarded, or nothing to lose).
+    bool MayDiscardChanges(const QString& doing, bool shownOnly = false);
     // Load Data read `path` into chipType's frames (`frames` of them).
     void Loaded(const QString& path, int chipType, int frames);
     // Load Data on a file of the recent list.
@@ -80,6 +89,16 @@ public:
     void OfferRecovery();
     // The window closes with the user's consent: the recovery file goes.
     void EndCleanly();
+    // Runs step at once, or, while the recovery question is open or the restore it started
+    // runs, once that has ended (a later step replaces one waiting): the board's greeting, so
+    // that nothing lights up while the user still decides about the frames.
+    void AfterRecoveryOffer(std::function<void()> step);
+    // Steps wait from now on until OfferRecovery has run (at start, before the window searches
+    // for the board, so that a board answering first waits too).
+    void HoldUntilRecoveryOffered() { offeringRecovery_ = true; }
+    // The chip type shown changed: the timing of its table's file comes back, or the loop end
+    // goes back to the last frame.
+    void ShowTableTiming();
 
     // The most left-over files one question offers.
     static constexpr int kOfferLimit = 5;
@@ -93,11 +112,19 @@ private:
     // by name, so that nothing made on that thread is read here but through the mutex below.
     Q_INVOKABLE void DeliverRecoveryReports();
     void UpdateRecentMenu();
+    std::vector<RecoveryTable> UnsavedTables() const;
+    // Writes the recovery file now, or removes it when nothing is unsaved.
+    void KeepRecoveryNow();
+    bool SaveTable(int chipType);
     static QString RecoveryItemText(const LeftRecovery& left);
     void StartRestore(std::shared_ptr<LeftRecovery> left);
-    void FinishRestore(const PatternRead& read, const std::shared_ptr<LeftRecovery>& left,
-                       int chipType);
+    void FinishRestore(const RestoreRead& read, const std::shared_ptr<LeftRecovery>& left);
     void RefuseRestore(const LeftRecovery& left, const QString& why);
+    void EndRecoveryOffer();
+    // The timing shown, kept for the shown table's file.
+    void OnTimingChanged();
+    // The timing kept for path put on the page; false when none is kept.
+    bool ApplyTiming(const QString& path);
 
     CMainForm* window_;
     CDocumentState document_;
@@ -114,6 +141,9 @@ private:
     std::deque<std::string> recoveryReports_;
     std::unique_ptr<CRecoveryFile> recovery_;
     bool recoveryFailing_ = false;
+    bool offeringRecovery_ = false;
+    std::function<void()> afterOffer_;
+    bool applyingTiming_ = false;
 };
 
 }  // namespace qmx

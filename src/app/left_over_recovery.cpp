@@ -103,8 +103,7 @@ LeftOverScan FindLeftOverRecovery(const QString& folder, const QString& ownFile,
         const QString name = RecoveryNameOfTemporary(temporary.name);
         if (Held(folder + QLatin1Char('/') + RecoveryLockName(name)))
             continue;  // a write under way
-        const auto header = ReadRecoveryHeader(Native(temporary.path));
-        const bool whole = header && header->wholeSize != 0 && header->wholeSize == temporary.size;
+        const bool whole = RecoveryFileWhole(Native(temporary.path), temporary.size);
         if (!whole) {
             if (::unlink(Native(temporary.path).c_str()) == 0)
                 scan.notes << QStringLiteral(
@@ -168,6 +167,8 @@ LeftOverScan FindLeftOverRecovery(const QString& folder, const QString& ownFile,
         left.written = QDateTime::fromMSecsSinceEpoch(entry.modifiedNs / 1000000);
         left.chipType = header->chipType;
         left.changedFrames = header->changedFrames;
+        left.documentFile = header->file;
+        left.more = header->more;
         left.lock = std::move(lock);
         scan.offered.push_back(std::move(left));
     }

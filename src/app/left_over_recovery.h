@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "recovery_format.h"
+
 namespace qmx {
 
 class LockFile;
@@ -20,7 +22,9 @@ struct LeftRecovery {
     QString file;
     QDateTime written;
     int chipType = 0;
-    int changedFrames = -1;  // -1: the file does not say
+    int changedFrames = -1;           // -1: the file does not say
+    QString documentFile;             // the pattern file of the first table; empty: untitled
+    std::vector<RecoveryTable> more;  // the tables after the first (their files not read here)
     // Held while this object lives; null where no lock could be taken (a read-only folder).
     std::unique_ptr<LockFile> lock;
 

@@ -322,7 +322,7 @@ void CMainForm::OnChipChanged() {
     fileMenu_->OnChipChanged();
     tabs_->repaint();
     ShowPageForTab();
-    pwmPage_->ResetLoopEnd();
+    fileMenu_->ShowTableTiming();
 }
 
 int CMainForm::OnLedArrangeChange(int arrangementCode) {
@@ -333,13 +333,18 @@ int CMainForm::OnLedArrangeChange(int arrangementCode) {
         // Another chip's table has taken the place of the one shown: said, not done silently.
         LogLine(boardMenu_->ChipReportText(item));
     }
+    // Nothing lights up while the user still decides about frames left by a crash.
+    fileMenu_->AfterRecoveryOffer([this] { GreetBoard(); });
+    return 0;
+}
+
+void CMainForm::GreetBoard() {
     // The board's connect answer is no edit of the user's: frames with nothing to lose before it
     // have nothing to lose after it.
-    const bool hadNothingToLose = !fileMenu_->Document().IsModified();
+    const bool hadNothingToLose = !fileMenu_->Document().IsModified(CurrentChipType());
     pwmPage_->OnBoardConnected();
     if (hadNothingToLose)
         fileMenu_->Document().KeepUnmodified();
-    return 0;
 }
 
 void CMainForm::ShowPageForTab() {
@@ -475,7 +480,8 @@ void CMainForm::keyPressEvent(QKeyEvent* event) {
 // --- Pattern files and the rest of the menu ----------------------------------------------------
 
 void CMainForm::OnLoadData() {
-    if (jobs_->Busy() || !fileMenu_->MayDiscardChanges(QStringLiteral("loading another file")))
+    if (jobs_->Busy() ||
+        !fileMenu_->MayDiscardChanges(QStringLiteral("loading another file"), true))
         return;
     Link().Log("Loading data...", true, true);
     LoadDataFrom(CurrentPrompts().GetOpenFileName(PatternFileRequest()));

@@ -117,6 +117,8 @@ private:
     void UpdateTitle();
     // Load Data after the file has been read: the values or the message, then the rewind.
     void ApplyLoadedData(const PatternRead& read, int chipType, const QString& path);
+    // What the board's connect answer owes it: ALL ON, or the frame shown.
+    void GreetBoard();
     void FinishLoadData();
     CHUSBUtils& Link() const;
 

@@ -22,7 +22,8 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kovi QMX40XX"));
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("qmx40xx"));
-    // Settings kept between runs: the list of files used lately and the View menu's LED look.
+    // Kept between runs: the list of files used lately, the playback timing of pattern files and
+    // the View menu's LED look.
 
     CHUSBUtils* link = CHUSBUtils::GetInstance();
     link->SetBoardChoice(board);
@@ -46,6 +47,7 @@ int CQMX4021App::InitInstance(int argc, char** argv, const std::string& board) {
                                             QStringLiteral("qmx40xx"), QStringLiteral("qmx40xx")));
         }
         window.FileMenu()->EnableRecovery(DefaultRecoveryFolder());
+        window.FileMenu()->HoldUntilRecoveryOffered();
         window.show();
         // Frames a crashed copy left behind are offered once the window is up.
         QTimer::singleShot(0, &window, [&window] { window.FileMenu()->OfferRecovery(); });

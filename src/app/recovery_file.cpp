@@ -71,10 +71,17 @@ CRecoveryFile::~CRecoveryFile() {
     }
 }
 
+void CRecoveryFile::Write(const CFrameStore& store, std::vector<RecoveryTable> tables,
+                          std::shared_ptr<LeftRecovery> replaces) {
+    if (tables.empty())
+        return;
+    Put(Request{std::make_shared<const CFrameStore>(store), std::move(tables),
+                std::move(replaces)});
+}
+
 void CRecoveryFile::Write(const CFrameStore& store, int chipType, int changedFrames,
                           std::shared_ptr<LeftRecovery> replaces) {
-    Put(Request{std::make_shared<const CFrameStore>(store), chipType, changedFrames,
-                std::move(replaces)});
+    Write(store, {RecoveryTable{chipType, changedFrames, {}}}, std::move(replaces));
 }
 
 void CRecoveryFile::Remove() {
@@ -112,9 +119,8 @@ std::string CRecoveryFile::WriteNow(const Request& request) {
         return problem;
     if (!QFileInfo(folder_).isDir())
         return std::strerror(ENOENT);
-    return SavePrivateFile(
-               std::filesystem::path(Native(path_)),
-               FormatRecoveryFile(*request.store, request.chipType, request.changedFrames))
+    return SavePrivateFile(std::filesystem::path(Native(path_)),
+                           FormatRecoveryFile(*request.store, request.tables))
         .error;
 }
 

@@ -22,8 +22,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "own_folder.h"
+#include "recovery_format.h"
 
 namespace qmx {
 
@@ -58,9 +60,13 @@ public:
     QString Folder() const { return folder_; }
     QString Path() const { return path_; }
 
-    // Writes chipType's frames of `store` (a copy taken now) on the writer thread. A newer
-    // request replaces one that has not started. replaces: a left-over file whose frames these
-    // are (restored); it is removed once they are written here, and kept when that fails.
+    // Writes the tables of `store` (a copy taken now; the table shown first) on the writer
+    // thread. A newer request replaces one that has not started. replaces: a left-over file whose
+    // frames these are (restored); it is removed once they are written here, and kept when that
+    // fails.
+    void Write(const CFrameStore& store, std::vector<RecoveryTable> tables,
+               std::shared_ptr<LeftRecovery> replaces = nullptr);
+    // One untitled table.
     void Write(const CFrameStore& store, int chipType, int changedFrames,
                std::shared_ptr<LeftRecovery> replaces = nullptr);
     // Removes the file, after any write under way.
@@ -73,8 +79,7 @@ public:
 private:
     struct Request {
         std::shared_ptr<const CFrameStore> store;  // null: remove
-        int chipType = 0;
-        int changedFrames = 0;
+        std::vector<RecoveryTable> tables;
         std::shared_ptr<LeftRecovery> replaces;
     };
     void Put(Request request);

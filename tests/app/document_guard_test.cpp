@@ -165,11 +165,11 @@ TEST_F(DocumentTest, TitleNamesTheFileAndMarksFramesChangedSinceTheLastSave) {
     History().undo();
     EXPECT_TRUE(form->isWindowModified());
 
-    // Each chip type is a document of its own.
+    // Each chip type has a file of its own; the mark stays while any table is unsaved.
     form->ChipSelector()->setCurrentIndex(3);
     form->OnChipChanged();
     EXPECT_EQ(form->windowTitle(), "Untitled[*] - Kovi QMX40XX");
-    EXPECT_FALSE(form->isWindowModified());
+    EXPECT_TRUE(form->isWindowModified());
     form->ChipSelector()->setCurrentIndex(0);
     form->OnChipChanged();
     EXPECT_EQ(form->windowTitle(), "show.kovi[*] - Kovi QMX40XX");

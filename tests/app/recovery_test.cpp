@@ -234,9 +234,6 @@ TEST_F(RecoveryTest, ARestoreThatCannotApplySaysWhyAndKeepsTheFile) {
         std::function<void(const QString&)> make;
         QString why;
     } cases[] = {
-        {In("recovery-20-1.kovi"),
-         [](const QString& file) { WriteText(file, RecoveryText(1, 5, 2)); },
-         QStringLiteral("they are for the QMX 4048, and the board in use has the QMX 4034")},
         // Behind whole check lines, a line longer than any pattern file has (sparse).
         {In("recovery-21-1.kovi"),
          [](const QString& file) {
