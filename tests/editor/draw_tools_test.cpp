@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -10,6 +11,7 @@
 #include "draw_toolbar.h"
 #include "drawing.h"
 #include "editor_fixture.h"
+#include "playback_controller.h"
 
 namespace qmx::test {
 namespace {
@@ -406,6 +408,50 @@ TEST_F(DrawToolsTest, OnionSkinShowsThePreviousFrameFaintlyAndNeitherStoresNorSe
     EXPECT_TRUE(PwmGrid().HasUnderlay());
     Tools().OnionSkinCheck()->setChecked(false);
     EXPECT_FALSE(PwmGrid().HasUnderlay());
+}
+
+// The onion skin shows the previous frame, the next or the brighter of both, as strongly as set,
+// and hides while the page plays.
+TEST_F(DrawToolsTest, OnionSkinShowsEitherNeighbourAtItsStrengthAndHidesWhilePlaying) {
+    Connect(1);
+    for (int f = 0; f < 3; ++f) {
+        auto values = FrameStore().Frame(0, f);
+        std::fill(values.begin(), values.end(), 0);
+    }
+    FrameStore().Frame(0, 0)[1 * 16 + 2] = 255;  // (2, 1) lit before
+    FrameStore().Frame(0, 2)[3 * 16 + 4] = 255;  // (4, 3) lit after
+    ShowFrame(1);
+    const auto blue = [this](GridPoint cell) {
+        return PwmGrid().grab().toImage().pixelColor(Centre(cell)).blue();
+    };
+    Tools().OnionSkinCheck()->setChecked(true);
+    const struct {
+        OnionFrames frames;
+        bool before;
+        bool after;
+    } cases[] = {
+        {OnionFrames::Previous, true, false},
+        {OnionFrames::Next, false, true},
+        {OnionFrames::Both, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.frames));
+        Tools().OnionFramesBox()->setCurrentIndex(
+            Tools().OnionFramesBox()->findData(static_cast<int>(c.frames)));
+        EXPECT_EQ(blue({2, 1}) > 0, c.before);
+        EXPECT_EQ(blue({4, 3}) > 0, c.after);
+    }
+    Tools().OnionStrengthSpin()->setValue(10);
+    const int faint = blue({2, 1});
+    Tools().OnionStrengthSpin()->setValue(90);
+    EXPECT_GT(blue({2, 1}), faint + 100);
+
+    // Playing from frame 0, whose next frame is there to show: hidden, and back at the stop.
+    Pwm().Playback()->PlayStop(63);
+    ASSERT_TRUE(Pwm().IsPlaying());
+    EXPECT_FALSE(PwmGrid().HasUnderlay());
+    Pwm().Playback()->Stop();
+    EXPECT_TRUE(PwmGrid().HasUnderlay());
 }
 
 // Uploads of a stroke are spaced; the last state is sent after the release however fast the
