@@ -27,7 +27,8 @@ CGridView::CGridView(CColorGrid* grid, QWidget* parent) : QScrollArea(parent), g
     setFrameShape(QFrame::NoFrame);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(new StaticEdge(grid, this));
-    setFocusProxy(grid);
+    // The grid takes the focus and the keys; the view itself is no control of its own.
+    setFocusPolicy(Qt::NoFocus);
     grid->installEventFilter(this);
     viewport()->installEventFilter(this);
     SizeContent();

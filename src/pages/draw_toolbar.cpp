@@ -194,7 +194,7 @@ CDrawToolBar::CDrawToolBar(CDrawController* controller, QWidget* parent)
         tr("Show the previous or next frame faintly in the dark LEDs (not while playing)"));
     connect(onionSkin_, &QCheckBox::toggled, controller_, &CDrawController::SetOnionSkin);
     tools->addWidget(onionSkin_);
-    // Which neighbours and how strongly; no labels of their own, so that they take no mnemonic.
+    // Which neighbours and how strongly; the label takes no mnemonic, so that it clashes with none.
     onionFrames_ = new QComboBox(this);
     onionFrames_->addItem(tr("Previous"), static_cast<int>(OnionFrames::Previous));
     onionFrames_->addItem(tr("Next"), static_cast<int>(OnionFrames::Next));
@@ -207,6 +207,9 @@ CDrawToolBar::CDrawToolBar(CDrawController* controller, QWidget* parent)
         controller_->SetOnionFrames(
             static_cast<OnionFrames>(onionFrames_->itemData(index).toInt()));
     });
+    auto* framesLabel = new QLabel(tr("Frames:"), this);
+    framesLabel->setBuddy(onionFrames_);
+    tools->addWidget(framesLabel);
     tools->addWidget(onionFrames_);
     onionStrength_ = new QSpinBox(this);
     onionStrength_->setRange(CDrawController::kOnionMin, CDrawController::kOnionMax);
