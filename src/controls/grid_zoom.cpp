@@ -24,16 +24,13 @@ int StepCell(int percent) {
     return GRID_CELL_WIDTH * percent / 100;
 }
 
-// The index of the step; for Fit, of the largest step whose cells are not larger than Fit's.
-std::size_t StepIndex(GridZoom zoom, int fitCell) {
-    std::size_t found = 0;
+// The index of a fixed step.
+std::size_t StepIndex(GridZoom zoom) {
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
         if (kSteps[i].first == zoom)
             return i;
-        if (zoom == GridZoom::Fit && StepCell(kSteps[i].second) <= fitCell)
-            found = i;
     }
-    return found;
+    return 0;
 }
 
 }  // namespace
@@ -51,24 +48,27 @@ int ZoomedCellSize(GridZoom zoom, QSize room, int rows, int columns, int margin)
 }
 
 GridZoom ZoomIn(GridZoom zoom, int fitCell) {
-    std::size_t i = StepIndex(zoom, fitCell);
-    // From Fit, the first step with cells larger than Fit's.
-    while (i + 1 < kSteps.size() &&
-           (zoom != GridZoom::Fit || StepCell(kSteps[i].second) <= fitCell)) {
-        ++i;
-        if (zoom != GridZoom::Fit)
-            break;
+    if (zoom == GridZoom::Fit) {
+        // The first step with cells larger than Fit's.
+        for (const auto& [step, percent] : kSteps) {
+            if (StepCell(percent) > fitCell)
+                return step;
+        }
+        return kSteps.back().first;
     }
-    return kSteps[i].first;
+    return kSteps[std::min(StepIndex(zoom) + 1, kSteps.size() - 1)].first;
 }
 
 GridZoom ZoomOut(GridZoom zoom, int fitCell) {
-    std::size_t i = StepIndex(zoom, fitCell);
     if (zoom == GridZoom::Fit) {
-        // The step just below Fit's cells, unless Fit's cells are a step's size already.
-        if (StepCell(kSteps[i].second) < fitCell)
-            return kSteps[i].first;
+        // The last step with cells smaller than Fit's.
+        for (auto it = kSteps.rbegin(); it != kSteps.rend(); ++it) {
+            if (StepCell(it->second) < fitCell)
+                return it->first;
+        }
+        return kSteps.front().first;
     }
+    const std::size_t i = StepIndex(zoom);
     return kSteps[i > 0 ? i - 1 : 0].first;
 }
 

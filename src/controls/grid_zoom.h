@@ -22,8 +22,8 @@ enum class GridZoom {
 // margin of `margin` pixels around it in a widget of `room` (room only matters for Fit).
 int ZoomedCellSize(GridZoom zoom, QSize room, int rows, int columns, int margin);
 
-// The next step up and down; Fit steps from the fixed step nearest below its cell size, and the
-// ends stay where they are. `fitCell` is the cell size Fit gives now.
+// The next step up and down; from Fit, the first step with larger or smaller cells than Fit's
+// (`fitCell`, the cell size Fit gives now). The ends stay where they are.
 GridZoom ZoomIn(GridZoom zoom, int fitCell = 0);
 GridZoom ZoomOut(GridZoom zoom, int fitCell = 0);
 
