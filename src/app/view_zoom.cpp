@@ -9,6 +9,7 @@
 #include "abms_form.h"
 #include "brightness_form.h"
 #include "color_grid.h"
+#include "grid_view.h"
 #include "led_look_switch.h"
 #include "main_form.h"
 
@@ -39,10 +40,10 @@ CViewZoom::CViewZoom(CMainForm* window) : QObject(window), window_(window) {
         GridZoom zoom;
         const char* text;
     } steps[] = {
-        {GridZoom::Percent100, "&100%"},
-        {GridZoom::Percent150, "1&50%"},
-        {GridZoom::Percent200, "&200%"},
-        {GridZoom::Fit, "&Fit to window"},
+        {GridZoom::Percent100, "&100%"}, {GridZoom::Percent150, "1&50%"},
+        {GridZoom::Percent200, "&200%"}, {GridZoom::Percent300, "&300%"},
+        {GridZoom::Percent400, "&400%"}, {GridZoom::Percent600, "&600%"},
+        {GridZoom::Percent800, "&800%"}, {GridZoom::Fit, "&Fit to window"},
     };
     for (const auto& step : steps) {
         QAction* action = menu_->addAction(QString::fromLatin1(step.text));
@@ -61,8 +62,14 @@ CViewZoom::CViewZoom(CMainForm* window) : QObject(window), window_(window) {
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     zoomOut_ = menu_->addAction(QStringLiteral("Zoom &out"));
     zoomOut_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    connect(zoomIn_, &QAction::triggered, this, [this] { SetZoom(ZoomIn(zoom_)); });
-    connect(zoomOut_, &QAction::triggered, this, [this] { SetZoom(ZoomOut(zoom_)); });
+    connect(zoomIn_, &QAction::triggered, this,
+            [this] { SetZoom(ZoomIn(zoom_, window_->PwmPage()->Grid()->CellSize())); });
+    connect(zoomOut_, &QAction::triggered, this,
+            [this] { SetZoom(ZoomOut(zoom_, window_->PwmPage()->Grid()->CellSize())); });
+    for (CGridView* view : {window_->PwmPage()->GridView(), window_->AbmPage()->GridView()}) {
+        connect(view, &CGridView::ZoomStepRequested, this,
+                [this, view](int direction, QPoint anchor) { StepZoom(direction, view, anchor); });
+    }
 
     AddLedLook();
 
@@ -77,29 +84,40 @@ void CViewZoom::AddLedLook() {
 }
 
 void CViewZoom::SetZoom(GridZoom zoom) {
-    zoom_ = zoom;
-    zoomActions_.at(zoom)->setChecked(true);
-    ApplyTo(window_->PwmPage()->Grid());
-    ApplyTo(window_->AbmPage()->Grid());
+    SetZoom(zoom, nullptr, QPoint());
 }
 
-void CViewZoom::ApplyTo(CColorGrid* grid) {
-    grid->SetZoom(zoom_);
-    // The grid stands in its page inside an edge; at Fit the edge takes the page's spare room,
-    // otherwise it keeps its size at the top left as the page lays it out.
-    QWidget* edge = grid->parentWidget();
-    QWidget* page = edge != nullptr ? edge->parentWidget() : nullptr;
-    if (page == nullptr)
-        return;
-    const bool fit = zoom_ == GridZoom::Fit;
-    edge->setSizePolicy(grid->sizePolicy());
-    if (QBoxLayout* layout = HoldingLayout(page->layout(), edge)) {
-        if (!alignments_.contains(edge))
-            alignments_[edge] = layout->itemAt(layout->indexOf(edge))->alignment();
-        layout->setStretchFactor(edge, fit ? 1 : 0);
-        layout->setAlignment(edge, fit ? Qt::Alignment() : alignments_[edge]);
+void CViewZoom::StepZoom(int direction, CGridView* view, QPoint anchor) {
+    const int cell = view->Grid()->CellSize();
+    SetZoom(direction > 0 ? ZoomIn(zoom_, cell) : ZoomOut(zoom_, cell), view, anchor);
+}
+
+void CViewZoom::SetZoom(GridZoom zoom, CGridView* anchored, QPoint anchor) {
+    zoom_ = zoom;
+    zoomActions_.at(zoom)->setChecked(true);
+    ApplyTo(window_->PwmPage()->GridView(), anchored, anchor);
+    ApplyTo(window_->AbmPage()->GridView(), anchored, anchor);
+}
+
+void CViewZoom::ApplyTo(CGridView* view, CGridView* anchored, QPoint anchor) {
+    // At 100% the view keeps its place at the top left as the page lays it out; zoomed, it takes
+    // the page's spare room, so that more of the larger cells show and Fit fills the panel.
+    QWidget* page = view->parentWidget();
+    const bool stretch = zoom_ != GridZoom::Percent100;
+    if (QBoxLayout* layout = page != nullptr ? HoldingLayout(page->layout(), view) : nullptr) {
+        if (!alignments_.contains(view))
+            alignments_[view] = layout->itemAt(layout->indexOf(view))->alignment();
+        view->setSizePolicy(stretch ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                            stretch ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+        layout->setStretchFactor(view, stretch ? 1 : 0);
+        layout->setAlignment(view, stretch ? Qt::Alignment() : alignments_[view]);
+        // The new room is known once the page has laid the view out again.
+        layout->activate();
     }
-    edge->updateGeometry();
+    if (view == anchored)
+        view->SetZoom(zoom_, anchor);
+    else
+        view->SetZoom(zoom_);
 }
 
 }  // namespace qmx

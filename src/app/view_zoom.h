@@ -1,6 +1,7 @@
-// The "&View" menu's zoom of the LED grids: 100% (the grids' own geometry), 150%, 200% and Fit to
-// window, for the PWM grid and the ABM grid alike, with Ctrl+plus, Ctrl+minus and Ctrl+0. At Fit
-// a grid's place in its page stretches, so the room of a large window goes to the grid.
+// The "&View" menu's zoom of the LED grids: 100% (the grids' own geometry) up to 800%, and Fit to
+// window, for the PWM grid and the ABM grid alike, with Ctrl+plus, Ctrl+minus, Ctrl+0 and
+// Ctrl+wheel over a grid (about the pointer). The grids scroll inside their views, so the window
+// keeps its size; above 100% a view takes its page's spare room, and at Fit the grid fills it.
 #pragma once
 
 #include <QObject>
@@ -15,6 +16,7 @@ class QMenu;
 namespace qmx {
 
 class CColorGrid;
+class CGridView;
 class CMainForm;
 
 class CViewZoom : public QObject {
@@ -31,9 +33,13 @@ public:
 
     void SetZoom(GridZoom zoom);
     GridZoom Zoom() const { return zoom_; }
+    // A step in (+1) or out (-1) about `anchor`, a point in the viewport of `view`; the other
+    // view keeps its middle.
+    void StepZoom(int direction, CGridView* view, QPoint anchor);
 
 private:
-    void ApplyTo(CColorGrid* grid);
+    void SetZoom(GridZoom zoom, CGridView* anchored, QPoint anchor);
+    void ApplyTo(CGridView* view, CGridView* anchored, QPoint anchor);
     // The "&LED look" item below the zoom steps.
     void AddLedLook();
 
@@ -43,7 +49,7 @@ private:
     QAction* zoomIn_ = nullptr;
     QAction* zoomOut_ = nullptr;
     GridZoom zoom_ = GridZoom::Percent100;
-    // How each grid's edge was aligned in its page before Fit first stretched it.
+    // How each view was aligned in its page before a zoom first stretched it.
     std::map<QWidget*, Qt::Alignment> alignments_;
 };
 

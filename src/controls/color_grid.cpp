@@ -1,5 +1,6 @@
 #include "color_grid.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -248,6 +249,7 @@ void CColorGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void CColorGrid::mouseMoveEvent(QMouseEvent* event) {
+    UpdateCursor(PixelOf(event));
     if (CellsMove(event) || swallowRelease_ != Qt::NoButton)
         return;
     const Qt::MouseButtons buttons = event->buttons();
@@ -357,8 +359,9 @@ QPoint CColorGrid::CellAt(QPoint pixel) const {
                   floorDiv(pixel.y() - GRID_MARGIN, cellHeight_));
 }
 
-void CColorGrid::SetUnderlay(std::vector<ColorRef> colors) {
+void CColorGrid::SetUnderlay(std::vector<ColorRef> colors, double strength) {
     underlay_ = std::move(colors);
+    underlayStrength_ = std::clamp(strength, 0.0, 1.0);
     update();
 }
 
@@ -375,7 +378,7 @@ void CColorGrid::PaintUnderlay(QPainter& painter) {
         return;
     constexpr int kInset = 6;
     painter.save();
-    painter.setOpacity(0.45);
+    painter.setOpacity(underlayStrength_);
     for (int r = 0; r < std::min(rowCount_, static_cast<int>(rows_.size())); ++r) {
         const CGridRow& row = rows_[static_cast<std::size_t>(r)];
         for (int c = 0; c < std::min(row.ColumnCount(), row.CellCount()); ++c) {
@@ -466,15 +469,29 @@ void CColorGrid::resizeEvent(QResizeEvent* event) {
         UpdateCellSize();
 }
 
-void CColorGrid::SetMarquee(QRect cells) {
-    if (cells == marquee_)
+void CColorGrid::SetMarquee(QRect cells, MarqueeStyle style) {
+    if (cells == marquee_ && style == marqueeStyle_)
         return;
     marquee_ = cells;
+    marqueeStyle_ = style;
+    // The cursor follows the pointer over a floating block even with no button held.
+    setMouseTracking(style == MarqueeStyle::Floating && !cells.isEmpty());
+    UpdateCursor(mapFromGlobal(QCursor::pos()));
     update();
 }
 
-// A dashed outline, black on white, just inside the marquee's cells so that it shows on any
-// colour.
+void CColorGrid::UpdateCursor(QPoint pixel) {
+    const QPoint cell = CellAt(pixel);
+    const bool overBlock =
+        marqueeStyle_ == MarqueeStyle::Floating && !marquee_.isEmpty() && marquee_.contains(cell);
+    const Qt::CursorShape shape = overBlock ? Qt::SizeAllCursor : Qt::CrossCursor;
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+// A selection: a dashed outline, black on white, just inside the marquee's cells so that it shows
+// on any colour. A floating block: a solid outline in the highlight colour on white, a little
+// wider, so that a paste not yet placed never looks like a selection.
 void CColorGrid::PaintMarquee(QPainter& painter) {
     if (marquee_.isNull() || marquee_.isEmpty())
         return;
@@ -484,10 +501,17 @@ void CColorGrid::PaintMarquee(QPainter& painter) {
     const QRect outline = area.adjusted(1, 1, -2, -2);
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, 2));
-    painter.drawRect(outline);
-    painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
-    painter.drawRect(outline);
+    if (marqueeStyle_ == MarqueeStyle::Floating) {
+        painter.setPen(QPen(Qt::white, 4));
+        painter.drawRect(outline);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(outline);
+    } else {
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRect(outline);
+        painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+        painter.drawRect(outline);
+    }
     painter.restore();
 }
 

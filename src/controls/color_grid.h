@@ -62,6 +62,10 @@ private:
 // report the cells under the pointer while a button is held, for drawing tools.
 enum class GridMouseMode { Select, Cells };
 
+// How the outline of SetMarquee is drawn: a selection (dashed), or a block floating over the
+// frame (solid, in the highlight colour, with the moving cursor over it).
+enum class MarqueeStyle { Selection, Floating };
+
 class CColorGrid : public QWidget {
     Q_OBJECT
 
@@ -119,21 +123,23 @@ public:
     // The square a cell is painted in, in client pixels, at the zoom in use.
     QRect CellRect(int row, int column) const;
 
-    // The zoom: cells of 25 pixels at 100% (the default), larger at the other steps; Fit sizes
-    // them to the widget (which then grows with its layout). Every mouse action, the selection
-    // and the outline below follow the zoom.
+    // The zoom: cells of 25 pixels at 100% (the default), up to 200 pixels at 800%; Fit sizes
+    // them to the widget (which its view then sizes to the room it has). Every mouse action, the
+    // selection and the outline below follow the zoom.
     void SetZoom(GridZoom zoom);
     GridZoom Zoom() const { return zoom_; }
     int CellSize() const { return cellWidth_; }
 
     // An outline drawn around the cells of `cells` (column, row, width, height in cells), for a
     // marquee or a block being moved; a null rectangle for none.
-    void SetMarquee(QRect cells);
+    void SetMarquee(QRect cells, MarqueeStyle style = MarqueeStyle::Selection);
     QRect Marquee() const { return marquee_; }
+    MarqueeStyle MarqueeStyleShown() const { return marqueeStyle_; }
 
-    // Colours painted faintly inside the dark cells, row-major rows x columns; empty for none.
-    // Only painted, never part of a cell's colour.
-    void SetUnderlay(std::vector<ColorRef> colors);
+    // Colours painted faintly (at `strength`, 0..1) inside the dark cells, row-major rows x
+    // columns; empty for none. Only painted, never part of a cell's colour.
+    void SetUnderlay(std::vector<ColorRef> colors, double strength = 0.45);
+    double UnderlayStrength() const { return underlayStrength_; }
     bool HasUnderlay() const { return !underlay_.empty(); }
 
     // The LED look: each cell painted as a lit LED on a dark board, without grid lines; its level
@@ -173,6 +179,8 @@ private:
     // The cell size for the zoom and the widget's size; repaints when it changes.
     void UpdateCellSize();
     void PaintMarquee(QPainter& painter);
+    // The moving cursor over a floating block, the cross elsewhere.
+    void UpdateCursor(QPoint pixel);
     bool HasSelection() const;
     void ClampBand();
     void SelectFromPoints();
@@ -206,11 +214,13 @@ private:
     Qt::MouseButton swallowRelease_ = Qt::NoButton;  // held across a mode switch
     std::vector<ColorRef> underlay_;
     bool ledLook_ = false;
+    double underlayStrength_ = 0.45;
 
     GridZoom zoom_ = GridZoom::Percent100;
     int cellWidth_ = GRID_CELL_WIDTH;
     int cellHeight_ = GRID_CELL_HEIGHT;
     QRect marquee_;
+    MarqueeStyle marqueeStyle_ = MarqueeStyle::Selection;
 };
 
 }  // namespace qmx

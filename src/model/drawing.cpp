@@ -111,7 +111,7 @@ void DrawRectangle(const DrawTarget& target, GridPoint a, GridPoint b, std::uint
         const bool edgeRow = y == top || y == bottom;
         for (int x = std::max(left, 0); x <= std::min(right, target.columns - 1); ++x) {
             if (filled || edgeRow || x == left || x == right)
-                target.At({x, y}) = value;
+                Plot(target, {x, y}, value);
         }
     }
 }
@@ -134,7 +134,7 @@ void DrawEllipse(const DrawTarget& target, GridPoint a, GridPoint b, std::uint8_
         low[row] = std::min(low[row], x);
         high[row] = std::max(high[row], x);
         if (!filled && x >= 0 && x < target.columns)
-            target.At({static_cast<int>(x), static_cast<int>(y)}) = value;
+            Plot(target, {static_cast<int>(x), static_cast<int>(y)}, value);
     });
     if (!filled)
         return;
@@ -143,7 +143,7 @@ void DrawEllipse(const DrawTarget& target, GridPoint a, GridPoint b, std::uint8_
         const std::int64_t from = std::max<std::int64_t>(low[row], 0);
         const std::int64_t to = std::min<std::int64_t>(high[row], target.columns - 1);
         for (std::int64_t x = from; x <= to; ++x)
-            target.At({static_cast<int>(x), y}) = value;
+            Plot(target, {static_cast<int>(x), y}, value);
     }
 }
 
@@ -178,6 +178,8 @@ void DrawGradient(const DrawTarget& target, GridPoint a, GridPoint b, std::uint8
     const double length2 = dx * dx + dy * dy;
     for (int y = 0; y < target.rows; ++y) {
         for (int x = 0; x < target.columns; ++x) {
+            if (!target.limit.Contains({x, y}))
+                continue;
             const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length2, 0.0, 1.0);
             target.At({x, y}) = static_cast<std::uint8_t>(std::lround(from + t * (to - from)));
         }

@@ -1,8 +1,8 @@
 // Drawing on one frame of rows x columns PWM values in row-major order: points, lines,
 // rectangles, ellipses, flood fill and linear gradients, and the perceived-brightness scale.
-// Coordinates are a column x and a row y from 0. Points outside the frame are clipped: nothing
-// is ever written outside it. Shapes with a coordinate beyond +-kDrawLimit draw nothing, so that
-// no drawing runs for long or overflows.
+// Coordinates are a column x and a row y from 0. Points outside the frame, or outside the target's
+// limit (a selection), are clipped: nothing is ever written outside them. Shapes with a coordinate
+// beyond +-kDrawLimit draw nothing, so that no drawing runs for long or overflows.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,30 @@ struct GridPoint {
     friend bool operator==(const GridPoint&, const GridPoint&) = default;
 };
 
-// One frame to draw on; values must hold at least rows x columns bytes.
+// The cells drawing may change: columns left .. right - 1, rows top .. bottom - 1. The default
+// leaves the whole frame open.
+struct DrawLimit {
+    int left = 0;
+    int top = 0;
+    int right = kDrawLimit;
+    int bottom = kDrawLimit;
+
+    bool Contains(GridPoint p) const {
+        return p.x >= left && p.y >= top && p.x < right && p.y < bottom;
+    }
+};
+
+// One frame to draw on; values must hold at least rows x columns bytes. Only cells inside both
+// the frame and the limit are written; a fill spreads only through them.
 struct DrawTarget {
     std::span<std::uint8_t> values;
     int rows = 0;
     int columns = 0;
+    DrawLimit limit{};
 
-    bool Contains(GridPoint p) const { return p.x >= 0 && p.y >= 0 && p.x < columns && p.y < rows; }
+    bool Contains(GridPoint p) const {
+        return p.x >= 0 && p.y >= 0 && p.x < columns && p.y < rows && limit.Contains(p);
+    }
     // The value at p; p must lie inside.
     std::uint8_t& At(GridPoint p) const {
         return values[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(columns) +

@@ -19,8 +19,8 @@
 #include "color_label.h"
 #include "command_protocol.h"
 #include "data_commands.h"
+#include "grid_view.h"
 #include "page_keys.h"
-#include "static_edge.h"
 #include "user_prompts.h"
 
 namespace qmx {
@@ -82,7 +82,8 @@ CABMSForm::CABMSForm(QWidget* parent) : QWidget(parent) {
     right->addStretch(1);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(new StaticEdge(grid_, this), 0, Qt::AlignTop);
+    gridView_ = new CGridView(grid_, this);
+    layout->addWidget(gridView_, 0, Qt::AlignTop);
     layout->addLayout(right, 1);
 
     for (int abm = 0; abm < ABM_COUNT; ++abm) {

@@ -19,6 +19,7 @@ namespace qmx {
 
 class AbmLoopTimeBox;
 class CColorGrid;
+class CGridView;
 class CColorLabel;
 class CHUSBUtils;
 
@@ -69,6 +70,8 @@ public:
     QString DescribeMode(ColorRef color) const;
 
     CColorGrid* Grid() const { return grid_; }
+    // The scroll area the grid is shown in.
+    CGridView* GridView() const { return gridView_; }
     CColorLabel* ColorLabel(int abm) const { return labels_[abm]; }
     QComboBox* ParameterList(int abm, int column) const { return lists_[abm][column]; }
     AbmLoopTimeBox* LoopTimeBox(int abm) const { return loopTimes_[abm]; }
@@ -93,6 +96,7 @@ private:
 
     CHUSBUtils* link_ = nullptr;
     CColorGrid* grid_ = nullptr;
+    CGridView* gridView_ = nullptr;
     std::array<CColorLabel*, ABM_COUNT> labels_{};
     std::array<std::array<QComboBox*, LIST_COLUMNS>, ABM_COUNT> lists_{};
     std::array<AbmLoopTimeBox*, ABM_COUNT> loopTimes_{};

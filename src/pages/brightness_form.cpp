@@ -23,12 +23,12 @@
 #include "eight_step_pwm.h"
 #include "frame_store.h"
 #include "frame_timeline.h"
+#include "grid_view.h"
 #include "led_setting_dialog.h"
 #include "pacing.h"
 #include "page_keys.h"
 #include "playback_controller.h"
 #include "search_bar.h"
-#include "static_edge.h"
 #include "updown_spin_box.h"
 
 namespace qmx {
@@ -145,6 +145,9 @@ void CBrightnessForm::BuildControls() {
     });
     connect(playback_, &CPlaybackController::PlayingChanged, this,
             &CBrightnessForm::OnPlayingChanged);
+    // The onion skin hides while playing and comes back at the stop, where the frame may stay.
+    connect(playback_, &CPlaybackController::PlayingChanged, drawing_,
+            &CDrawController::UpdateOnionSkin);
     connect(playback_, &CPlaybackController::FrameDue, this, &CBrightnessForm::ShowPlaybackFrame);
 
     auto* timing = new QGridLayout;
@@ -170,7 +173,8 @@ void CBrightnessForm::BuildControls() {
 
     auto* editor = new QVBoxLayout;
     editor->addWidget(drawTools_);
-    editor->addWidget(new StaticEdge(grid_, this), 0, Qt::AlignLeft | Qt::AlignTop);
+    gridView_ = new CGridView(grid_, this);
+    editor->addWidget(gridView_, 0, Qt::AlignLeft | Qt::AlignTop);
     editor->addWidget(bar_);
     editor->addWidget(frameSlider_);
     editor->addWidget(timeline_);

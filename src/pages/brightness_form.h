@@ -20,6 +20,7 @@ class QSpinBox;
 namespace qmx {
 
 class CColorGrid;
+class CGridView;
 class CDrawController;
 class CDrawToolBar;
 class CFrameTimeline;
@@ -94,6 +95,8 @@ public:
     CPlaybackController* Playback() const { return playback_; }
 
     CColorGrid* Grid() const { return grid_; }
+    // The scroll area the grid is shown in.
+    CGridView* GridView() const { return gridView_; }
     // The drawing tools above the grid and what they draw with.
     CDrawController* Drawing() const { return drawing_; }
     CDrawToolBar* DrawTools() const { return drawTools_; }
@@ -155,6 +158,7 @@ private:
     QWidget* mainWindow_ = nullptr;
     CHUSBUtils* link_ = nullptr;
     CColorGrid* grid_ = nullptr;
+    CGridView* gridView_ = nullptr;
     CDrawController* drawing_ = nullptr;
     CPlaybackController* playback_ = nullptr;
     CDrawToolBar* drawTools_ = nullptr;

@@ -1,6 +1,7 @@
 #include "cell_marquee.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "brightness_form.h"
@@ -50,18 +51,15 @@ void CCellMarquee::ShowValues(const std::vector<std::uint8_t>& values) {
 }
 
 void CCellMarquee::ShowState() {
-    if (!active_) {
-        grid_->SetMarquee({});
-        return;
-    }
     if (floating_) {
         std::vector<std::uint8_t> values = CurrentValues();
         const ChipInfo& chip = Chip(CurrentChipType());
         PasteCells(values, chip.rows, chip.columns, floating_->block, floating_->left,
                    floating_->top);
         ShowValues(values);
-        grid_->SetMarquee(QRect(floating_->left, floating_->top, floating_->block.columns,
-                                floating_->block.rows));
+        grid_->SetMarquee(
+            QRect(floating_->left, floating_->top, floating_->block.columns, floating_->block.rows),
+            MarqueeStyle::Floating);
         return;
     }
     grid_->SetMarquee(
@@ -73,8 +71,8 @@ void CCellMarquee::SetActive(bool active) {
     if (active == active_)
         return;
     if (!active) {
+        // The selection stays and limits the other tools.
         Commit();
-        selection_.reset();
         drag_ = Drag::None;
     }
     active_ = active;
@@ -97,6 +95,7 @@ void CCellMarquee::Press(GridPoint cell) {
         return;
     }
     Commit();
+    pressedOutside_ = selection_.has_value() && !Contains(*selection_, cell);
     if (cell.x < 0 || cell.y < 0 || cell.x >= Columns() || cell.y >= Rows()) {
         // A press beside the matrix selects nothing.
         selection_.reset();
@@ -129,7 +128,18 @@ void CCellMarquee::Move(GridPoint cell) {
 
 void CCellMarquee::Release(GridPoint cell) {
     Move(cell);
+    // A click outside the selection, without a drag, clears it as pixel editors do.
+    if (drag_ == Drag::Selecting && pressedOutside_ && cell == anchor_)
+        ClearSelection();
     drag_ = Drag::None;
+    pressedOutside_ = false;
+}
+
+void CCellMarquee::ClearSelection() {
+    if (!selection_)
+        return;
+    selection_.reset();
+    ShowState();
 }
 
 std::optional<LedBlock> CCellMarquee::SelectedBlock() const {
@@ -244,14 +254,30 @@ void CCellMarquee::OnFrameShown() {
         else
             selection_.reset();
     }
-    if (active_)
-        ShowState();
+    ShowState();
 }
 
 bool CCellMarquee::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != grid_ || event->type() != QEvent::KeyPress || !active_)
+    if (watched != grid_)
         return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress && grid_->MouseMode() == GridMouseMode::Select &&
+        selection_) {
+        // The Select tool: a press outside the selection clears it.
+        const QPoint cell = grid_->CellAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (!Contains(*selection_, {cell.x(), cell.y()}))
+            ClearSelection();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (!active_) {
+        // Any other tool: Escape clears the selection that limits it.
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !selection_)
+            return false;
+        ClearSelection();
+        return true;
+    }
     if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
         return false;
     const int step = (key->modifiers() & Qt::ShiftModifier) ? 4 : 1;

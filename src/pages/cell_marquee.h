@@ -6,6 +6,10 @@
 // keep what they had; a drag that starts on it or the arrow keys move it. Enter, a click outside
 // it, another tool or another paste put it into the current frame as one undo step, which is then
 // sent to the board; Escape drops it. Delete and Cut darken the selected cells as one step.
+//
+// The selection outlives the tool: while it stands, the drawing tools change only its cells. Escape
+// (on the grid, with any tool) or a click outside it with Marquee or Select clears it. A floating
+// block has an outline of its own, and the pointer over it shows that it can be moved.
 #pragma once
 
 #include <QObject>
@@ -60,6 +64,9 @@ public:
     void Commit();
     void Drop();
 
+    // No selection any more; the outline goes.
+    void ClearSelection();
+
     // The page showed another frame or new content: a floating block is shown over it again.
     void OnFrameShown();
 
@@ -91,6 +98,7 @@ private:
     std::optional<Floating> floating_;
     Drag drag_ = Drag::None;
     GridPoint anchor_;  // Selecting: the cell pressed; Moving: the cell grabbed inside the block
+    bool pressedOutside_ = false;  // Selecting: the press was outside the selection there was
 };
 
 }  // namespace qmx

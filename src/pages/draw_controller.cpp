@@ -96,7 +96,17 @@ void CDrawController::SetBrightness(int pwm) {
 
 void CDrawController::SetOnionSkin(bool on) {
     onionSkin_ = on;
-    OnFrameShown();
+    UpdateOnionSkin();
+}
+
+void CDrawController::SetOnionFrames(OnionFrames frames) {
+    onionFrames_ = frames;
+    UpdateOnionSkin();
+}
+
+void CDrawController::SetOnionStrength(int percent) {
+    onionStrength_ = std::clamp(percent, kOnionMin, kOnionMax);
+    UpdateOnionSkin();
 }
 
 void CDrawController::OnFrameShown() {
@@ -107,22 +117,44 @@ void CDrawController::OnFrameShown() {
     // frame shown ends it at the next pointer event, with its edit.
     if (stroke_ && stroke_->frame == frame && stroke_->chipType == CurrentChipType())
         stroke_.reset();
-    if (!onionSkin_ || frame == 0) {
+    UpdateOnionSkin();
+}
+
+void CDrawController::UpdateOnionSkin() {
+    const int frame = FrameStore().CurrentFrame();
+    const int chipType = CurrentChipType();
+    const bool previous = onionFrames_ != OnionFrames::Next && frame > 0;
+    const bool next = onionFrames_ != OnionFrames::Previous && frame + 1 < FRAME_COUNT;
+    if (!onionSkin_ || page_->IsPlaying() || (!previous && !next)) {
         if (grid_->HasUnderlay())
             grid_->SetUnderlay({});
         return;
     }
-    const auto previous = FrameStore().Frame(CurrentChipType(), frame - 1);
-    const ChipInfo& chip = Chip(CurrentChipType());
-    std::vector<ColorRef> colors(static_cast<std::size_t>(chip.rows * chip.columns));
-    for (std::size_t i = 0; i < colors.size() && i < previous.size(); ++i)
-        colors[i] = ValueToColor(previous[i]);
-    grid_->SetUnderlay(std::move(colors));
+    const ChipInfo& chip = Chip(chipType);
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(chip.rows * chip.columns), 0);
+    for (const int neighbour : {previous ? frame - 1 : -1, next ? frame + 1 : -1}) {
+        if (neighbour < 0)
+            continue;
+        const auto shown = FrameStore().Frame(chipType, neighbour);
+        for (std::size_t i = 0; i < values.size() && i < shown.size(); ++i)
+            values[i] = std::max(values[i], shown[i]);
+    }
+    std::vector<ColorRef> colors(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        colors[i] = ValueToColor(values[i]);
+    grid_->SetUnderlay(std::move(colors), onionStrength_ / 100.0);
 }
 
 DrawTarget CDrawController::Target(std::vector<std::uint8_t>& values) const {
     const ChipInfo& chip = Chip(CurrentChipType());
-    return {std::span(values), chip.rows, chip.columns};
+    DrawTarget target{std::span(values), chip.rows, chip.columns};
+    // A selection limits every tool to its cells, as in pixel editors.
+    if (const std::optional<CellRect> selection = marquee_->Selection()) {
+        target.limit =
+            DrawLimit{selection->left, selection->top, selection->left + selection->width,
+                      selection->top + selection->height};
+    }
+    return target;
 }
 
 std::vector<std::uint8_t> CDrawController::CurrentValues() const {

@@ -25,6 +25,9 @@ class CBrightnessForm;
 class CCellMarquee;
 class CColorGrid;
 
+// Which neighbours of the current frame the onion skin shows.
+enum class OnionFrames { Previous, Next, Both };
+
 enum class DrawTool {
     Select,
     Marquee,
@@ -52,9 +55,21 @@ public:
     // The PWM value the left button draws, 0..255.
     void SetBrightness(int pwm);
     int Brightness() const { return brightness_; }
-    // The previous frame shown faintly in the dark cells of the current one.
+    // The previous frame, the next or both shown faintly in the dark cells of the current one,
+    // at a strength of kOnionMin..kOnionMax percent; never while the page plays (it would muddy
+    // the preview). With both, a cell shows the brighter of its two neighbours.
+    static constexpr int kOnionMin = 10;
+    static constexpr int kOnionMax = 90;
     void SetOnionSkin(bool on);
     bool OnionSkin() const { return onionSkin_; }
+    void SetOnionFrames(OnionFrames frames);
+    OnionFrames OnionFramesShown() const { return onionFrames_; }
+    void SetOnionStrength(int percent);
+    int OnionStrength() const { return onionStrength_; }
+    // Shows or hides the onion skin for the frame and the playing state now.
+    void UpdateOnionSkin();
+    // The drawing tools change only the cells of the marquee's selection while there is one.
+
     // Shortest time between two uploads of a stroke; tests and figures may change it.
     void SetUploadSpacing(std::chrono::milliseconds spacing) { spacing_ = spacing; }
 
@@ -101,6 +116,8 @@ private:
     DrawTool tool_ = DrawTool::Select;
     int brightness_ = 255;
     bool onionSkin_ = false;
+    OnionFrames onionFrames_ = OnionFrames::Previous;
+    int onionStrength_ = 45;
     std::optional<Stroke> stroke_;
     CCellMarquee* marquee_ = nullptr;
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -189,9 +190,37 @@ CDrawToolBar::CDrawToolBar(CDrawController* controller, QWidget* parent)
             [this](DrawTool tool) { actions_.at(tool)->setChecked(true); });
     tools->addStretch(1);
     onionSkin_ = new QCheckBox(tr("Onion skin"), this);
-    onionSkin_->setToolTip(tr("Show the previous frame faintly in the dark LEDs"));
+    onionSkin_->setToolTip(
+        tr("Show the previous or next frame faintly in the dark LEDs (not while playing)"));
     connect(onionSkin_, &QCheckBox::toggled, controller_, &CDrawController::SetOnionSkin);
     tools->addWidget(onionSkin_);
+    // Which neighbours and how strongly; the label takes no mnemonic, so that it clashes with none.
+    onionFrames_ = new QComboBox(this);
+    onionFrames_->addItem(tr("Previous"), static_cast<int>(OnionFrames::Previous));
+    onionFrames_->addItem(tr("Next"), static_cast<int>(OnionFrames::Next));
+    onionFrames_->addItem(tr("Both"), static_cast<int>(OnionFrames::Both));
+    onionFrames_->setAccessibleName(tr("Onion skin frames"));
+    onionFrames_->setToolTip(tr("The frames the onion skin shows"));
+    onionFrames_->setCurrentIndex(
+        onionFrames_->findData(static_cast<int>(controller_->OnionFramesShown())));
+    connect(onionFrames_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        controller_->SetOnionFrames(
+            static_cast<OnionFrames>(onionFrames_->itemData(index).toInt()));
+    });
+    auto* framesLabel = new QLabel(tr("Frames:"), this);
+    framesLabel->setBuddy(onionFrames_);
+    tools->addWidget(framesLabel);
+    tools->addWidget(onionFrames_);
+    onionStrength_ = new QSpinBox(this);
+    onionStrength_->setRange(CDrawController::kOnionMin, CDrawController::kOnionMax);
+    onionStrength_->setSingleStep(10);
+    onionStrength_->setSuffix(QStringLiteral(" %"));
+    onionStrength_->setValue(controller_->OnionStrength());
+    onionStrength_->setAccessibleName(tr("Onion skin strength"));
+    onionStrength_->setToolTip(tr("How strongly the onion skin shows"));
+    connect(onionStrength_, &QSpinBox::valueChanged, controller_,
+            &CDrawController::SetOnionStrength);
+    tools->addWidget(onionStrength_);
 
     auto* brightness = new QHBoxLayout;
     brightness->setSpacing(3);

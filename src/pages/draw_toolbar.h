@@ -1,6 +1,7 @@
 // The PWM page's drawing tool bar: one checkable button per tool with its key, the current
 // brightness as a swatch with its PWM value, a spin box and a palette that set it, and the
-// "Perceived %" and "Onion skin" options. It only shows and sets the drawing controller's state.
+// "Perceived %" and "Onion skin" options (with the frames and strength the skin shows). It only
+// shows and sets the drawing controller's state.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QComboBox;
 class QSpinBox;
 class QToolButton;
 
@@ -53,6 +55,8 @@ public:
     const std::vector<QToolButton*>& PaletteButtons() const { return palette_; }
     QCheckBox* PerceivedCheck() const { return perceived_; }
     QCheckBox* OnionSkinCheck() const { return onionSkin_; }
+    QComboBox* OnionFramesBox() const { return onionFrames_; }
+    QSpinBox* OnionStrengthSpin() const { return onionStrength_; }
 
 private:
     void ShowBrightness(int pwm);
@@ -69,6 +73,8 @@ private:
     std::vector<QToolButton*> palette_;
     QCheckBox* perceived_ = nullptr;
     QCheckBox* onionSkin_ = nullptr;
+    QComboBox* onionFrames_ = nullptr;
+    QSpinBox* onionStrength_ = nullptr;
 };
 
 }  // namespace qmx

@@ -153,6 +153,31 @@ TEST_F(ColorGridTest, CrossHairCursor) {
     EXPECT_EQ(grid.cursor().shape(), Qt::CrossCursor);
 }
 
+// The zoom steps from 100% to 800% and stays at the ends; from Fit it goes to the nearest step
+// with larger or smaller cells than Fit's (37-pixel cells are 150%, 50 are 200%).
+TEST(GridZoomTest, StepsGoFrom100To800AndFromFitToTheNearestStep) {
+    const struct {
+        GridZoom zoom;
+        int fitCell;
+        GridZoom in;
+        GridZoom out;
+    } cases[] = {
+        {GridZoom::Percent100, 0, GridZoom::Percent150, GridZoom::Percent100},
+        {GridZoom::Percent600, 0, GridZoom::Percent800, GridZoom::Percent400},
+        {GridZoom::Percent800, 0, GridZoom::Percent800, GridZoom::Percent600},
+        {GridZoom::Fit, 40, GridZoom::Percent200, GridZoom::Percent150},
+        {GridZoom::Fit, 50, GridZoom::Percent300, GridZoom::Percent150},
+        {GridZoom::Fit, 25, GridZoom::Percent150, GridZoom::Percent100},
+        {GridZoom::Fit, 250, GridZoom::Percent800, GridZoom::Percent800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.zoom) * 1000 + c.fitCell);
+        EXPECT_EQ(ZoomIn(c.zoom, c.fitCell), c.in);
+        EXPECT_EQ(ZoomOut(c.zoom, c.fitCell), c.out);
+    }
+    EXPECT_EQ(ZoomedCellSize(GridZoom::Percent800, {}, 12, 16, GRID_MARGIN), 200);
+}
+
 TEST(ColorGridModelTest, SetGridSizeGivesBlackCellsEvenAtTheSameSize) {
     CColorGrid grid;
     grid.SetGridSize(12, 16);

@@ -114,9 +114,16 @@ TEST_F(ClipboardTest, CopiedCellsPasteAsAFloatingBlockThatMovesAndCommitsAsOneSt
     EXPECT_EQ(GridValues(), WithBlock(before, *block, 3, 2));
     EXPECT_EQ(FrameValues(0), before);
     EXPECT_EQ(Stack().count(), steps);
+    // The floating block has its own outline, and the moving cursor over it only.
+    EXPECT_EQ(PwmGrid().MarqueeStyleShown(), MarqueeStyle::Floating);
+    QTest::mouseMove(&PwmGrid(), Centre(4, 3));
+    EXPECT_EQ(PwmGrid().cursor().shape(), Qt::SizeAllCursor);
+    QTest::mouseMove(&PwmGrid(), Centre(9, 9));
+    EXPECT_EQ(PwmGrid().cursor().shape(), Qt::CrossCursor);
 
     QTest::keyClick(&PwmGrid(), Qt::Key_Return);
     EXPECT_FALSE(Marquee().IsFloating());
+    EXPECT_EQ(PwmGrid().MarqueeStyleShown(), MarqueeStyle::Selection);
     EXPECT_EQ(FrameValues(0), WithBlock(before, *block, 3, 2));
     EXPECT_EQ(Stack().count(), steps + 1);
     EXPECT_EQ(Stack().undoText(), "Paste");

@@ -1,14 +1,17 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "cell_marquee.h"
 #include "draw_controller.h"
 #include "draw_toolbar.h"
 #include "drawing.h"
 #include "editor_fixture.h"
+#include "playback_controller.h"
 
 namespace qmx::test {
 namespace {
@@ -302,6 +305,78 @@ TEST_F(DrawToolsTest, PerceivedPercentIsShownAndPickedWhilePwmValuesAreStored) {
     EXPECT_EQ(Tools().Swatch()->Text(), "1");
 }
 
+// A marquee selection limits every drawing tool to its cells, also strokes that start outside
+// it; Escape, or a click outside it with Select, clears it and the tools reach the whole frame.
+TEST_F(DrawToolsTest, ASelectionLimitsTheDrawingToolsToItsCells) {
+    Connect(1);
+    auto frame = FrameStore().Frame(0, 0);
+    std::fill(frame.begin(), frame.end(), 0);  // lit at connection
+    ShowFrame(0);
+    prompts.SetModalHandler([](QDialog&) { return int(QDialog::Rejected); });
+    const CellRect selection{2, 1, 4, 3};
+    const auto select = [&] {
+        Choose(DrawTool::Marquee);
+        Stroke({2, 1}, {{5, 3}}, Qt::LeftButton);
+        ASSERT_EQ(Drawing().Marquee().Selection(), selection);
+    };
+    const auto inside = [&](int column, int row) {
+        return column >= selection.left && column < selection.left + selection.width &&
+               row >= selection.top && row < selection.top + selection.height;
+    };
+    const struct {
+        DrawTool tool;
+        GridPoint from;
+        std::vector<GridPoint> through;
+    } strokes[] = {
+        {DrawTool::Fill, {3, 2}, {}},
+        {DrawTool::Gradient, {9, 2}, {{0, 2}}},
+        {DrawTool::Pencil, {0, 2}, {{9, 2}}},
+        {DrawTool::FilledRectangle, {0, 0}, {{9, 9}}},
+    };
+    select();
+    for (const auto& s : strokes) {
+        SCOPED_TRACE(static_cast<int>(s.tool));
+        Choose(s.tool);
+        Stroke(s.from, s.through, Qt::LeftButton);
+        int changed = 0;
+        for (int r = 0; r < 12; ++r) {
+            for (int c = 0; c < 16; ++c) {
+                if (frame[static_cast<std::size_t>(r * 16 + c)] == 0)
+                    continue;
+                ++changed;
+                EXPECT_TRUE(inside(c, r)) << c << "," << r;
+            }
+        }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(GridValues(), FrameValues(0));
+        Stack().undo();
+    }
+
+    const struct {
+        const char* how;
+        std::function<void()> clear;
+    } clears[] = {
+        {"Escape", [&] { QTest::keyClick(&PwmGrid(), Qt::Key_Escape); }},
+        {"Select outside",
+         [&] {
+             Choose(DrawTool::Select);
+             QTest::mouseClick(&PwmGrid(), Qt::LeftButton, {}, Centre({10, 8}));
+         }},
+    };
+    for (const auto& c : clears) {
+        SCOPED_TRACE(c.how);
+        select();
+        Choose(DrawTool::Fill);
+        PwmGrid().setFocus();
+        c.clear();
+        EXPECT_FALSE(Drawing().Marquee().Selection());
+        Choose(DrawTool::Fill);
+        Stroke({0, 0}, {}, Qt::LeftButton);
+        EXPECT_EQ(FrameValues(0), Values(192, 255));
+        Stack().undo();
+    }
+}
+
 TEST_F(DrawToolsTest, OnionSkinShowsThePreviousFrameFaintlyAndNeitherStoresNorSendsIt) {
     Connect(1);
     auto previous = FrameStore().Frame(0, 0);
@@ -333,6 +408,50 @@ TEST_F(DrawToolsTest, OnionSkinShowsThePreviousFrameFaintlyAndNeitherStoresNorSe
     EXPECT_TRUE(PwmGrid().HasUnderlay());
     Tools().OnionSkinCheck()->setChecked(false);
     EXPECT_FALSE(PwmGrid().HasUnderlay());
+}
+
+// The onion skin shows the previous frame, the next or the brighter of both, as strongly as set,
+// and hides while the page plays.
+TEST_F(DrawToolsTest, OnionSkinShowsEitherNeighbourAtItsStrengthAndHidesWhilePlaying) {
+    Connect(1);
+    for (int f = 0; f < 3; ++f) {
+        auto values = FrameStore().Frame(0, f);
+        std::fill(values.begin(), values.end(), 0);
+    }
+    FrameStore().Frame(0, 0)[1 * 16 + 2] = 255;  // (2, 1) lit before
+    FrameStore().Frame(0, 2)[3 * 16 + 4] = 255;  // (4, 3) lit after
+    ShowFrame(1);
+    const auto blue = [this](GridPoint cell) {
+        return PwmGrid().grab().toImage().pixelColor(Centre(cell)).blue();
+    };
+    Tools().OnionSkinCheck()->setChecked(true);
+    const struct {
+        OnionFrames frames;
+        bool before;
+        bool after;
+    } cases[] = {
+        {OnionFrames::Previous, true, false},
+        {OnionFrames::Next, false, true},
+        {OnionFrames::Both, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.frames));
+        Tools().OnionFramesBox()->setCurrentIndex(
+            Tools().OnionFramesBox()->findData(static_cast<int>(c.frames)));
+        EXPECT_EQ(blue({2, 1}) > 0, c.before);
+        EXPECT_EQ(blue({4, 3}) > 0, c.after);
+    }
+    Tools().OnionStrengthSpin()->setValue(10);
+    const int faint = blue({2, 1});
+    Tools().OnionStrengthSpin()->setValue(90);
+    EXPECT_GT(blue({2, 1}), faint + 100);
+
+    // Playing from frame 0, whose next frame is there to show: hidden, and back at the stop.
+    Pwm().Playback()->PlayStop(63);
+    ASSERT_TRUE(Pwm().IsPlaying());
+    EXPECT_FALSE(PwmGrid().HasUnderlay());
+    Pwm().Playback()->Stop();
+    EXPECT_TRUE(PwmGrid().HasUnderlay());
 }
 
 // Uploads of a stroke are spaced; the last state is sent after the release however fast the

@@ -1,11 +1,14 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "abms_form.h"
 #include "cell_marquee.h"
 #include "draw_controller.h"
 #include "editor_fixture.h"
+#include "grid_view.h"
 #include "grid_zoom.h"
 #include "search_bar.h"
 #include "view_zoom.h"
@@ -45,10 +48,8 @@ TEST_F(ZoomTest, EveryMouseActionHitsTheCellUnderThePointerAtEachZoom) {
         GridZoom zoom;
         int cell;  // 0: larger than at 100%
     } zooms[] = {
-        {GridZoom::Percent100, 25},
-        {GridZoom::Percent150, 37},
-        {GridZoom::Percent200, 50},
-        {GridZoom::Fit, 0},
+        {GridZoom::Percent100, 25},  {GridZoom::Percent150, 37}, {GridZoom::Percent200, 50},
+        {GridZoom::Percent800, 200}, {GridZoom::Fit, 0},
     };
     CColorGrid& abmGrid = *form->AbmPage()->Grid();
     for (const auto& z : zooms) {
@@ -74,6 +75,7 @@ TEST_F(ZoomTest, EveryMouseActionHitsTheCellUnderThePointerAtEachZoom) {
         QTest::mouseMove(&PwmGrid(), PwmGrid().CellRect(3, 9).center());
         QTest::mouseRelease(&PwmGrid(), Qt::LeftButton, {}, PwmGrid().CellRect(3, 9).center());
         EXPECT_EQ(Pwm().Drawing()->Marquee().Selection(), (CellRect{2, 1, 8, 3}));
+        QTest::keyClick(&PwmGrid(), Qt::Key_Escape);  // the selection would limit the pencil
 
         Pwm().OnAllOff();
         Pwm().Drawing()->SetTool(DrawTool::Pencil);
@@ -125,15 +127,87 @@ TEST_F(ZoomTest, KeysStepTheZoomAndControlZeroResetsIt) {
         GridZoom expected;
     } steps[] = {
         {Qt::Key_Plus, GridZoom::Percent150},  {Qt::Key_Plus, GridZoom::Percent200},
-        {Qt::Key_Plus, GridZoom::Percent200},  {Qt::Key_Minus, GridZoom::Percent150},
-        {Qt::Key_0, GridZoom::Percent100},     {Qt::Key_Minus, GridZoom::Percent100},
-        {Qt::Key_Equal, GridZoom::Percent150},
+        {Qt::Key_Plus, GridZoom::Percent300},  {Qt::Key_Minus, GridZoom::Percent200},
+        {Qt::Key_Minus, GridZoom::Percent150}, {Qt::Key_0, GridZoom::Percent100},
+        {Qt::Key_Minus, GridZoom::Percent100}, {Qt::Key_Equal, GridZoom::Percent150},
     };
     for (const auto& step : steps) {
         QTest::keyClick(form.get(), step.key, Qt::ControlModifier);
         EXPECT_EQ(View().Zoom(), step.expected) << QKeySequence(step.key).toString().toStdString();
         EXPECT_EQ(PwmGrid().Zoom(), step.expected);
     }
+}
+
+// The window keeps its size at every step up to 800% and back, at Fit and at 100%; the larger
+// grid scrolls in its view instead.
+TEST_F(ZoomTest, ZoomingKeepsTheWindowSizeAndTheGridScrollsInItsView) {
+    Connect(1);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::qWait(30);
+    const QSize size = form->size();
+    CGridView& view = *Pwm().GridView();
+    const GridZoom steps[] = {GridZoom::Percent150, GridZoom::Percent200, GridZoom::Percent300,
+                              GridZoom::Percent400, GridZoom::Percent600, GridZoom::Percent800,
+                              GridZoom::Fit,        GridZoom::Percent800, GridZoom::Percent100};
+    for (const GridZoom zoom : steps) {
+        SCOPED_TRACE(static_cast<int>(zoom));
+        View().ZoomAction(zoom)->trigger();
+        QTest::qWait(10);
+        EXPECT_EQ(form->size(), size);
+        EXPECT_LE(view.width(), form->width());
+        if (zoom == GridZoom::Percent800) {
+            EXPECT_GE(PwmGrid().CellSize(), 100);
+            ASSERT_GT(view.horizontalScrollBar()->maximum(), 0);
+            ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
+            view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+            // The grid's bottom-right corner is in sight, its top-left out of it.
+            const QPoint corner = PwmGrid().mapTo(view.viewport(), PwmGrid().rect().bottomRight());
+            EXPECT_TRUE(view.viewport()->rect().contains(corner));
+            EXPECT_LT(PwmGrid().mapTo(view.viewport(), QPoint(0, 0)).x(), 0);
+        }
+    }
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+}
+
+// Ctrl+wheel zooms about the pointer: the cell under it stays under it. The middle button drags
+// the view along with the pointer.
+TEST_F(ZoomTest, ControlWheelZoomsAboutThePointerAndTheMiddleButtonDragsTheView) {
+    Connect(1);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    View().ZoomAction(GridZoom::Percent400)->trigger();
+    QTest::qWait(10);
+    CGridView& view = *Pwm().GridView();
+    const QPoint cell(6, 5);
+    const QPoint at = view.viewport()->rect().center();
+    // Scroll the cell under the middle of the view, then wheel there.
+    const QPoint inGrid = PwmGrid().CellRect(cell.y(), cell.x()).center();
+    view.horizontalScrollBar()->setValue(PwmGrid().mapTo(view.widget(), inGrid).x() - at.x());
+    view.verticalScrollBar()->setValue(PwmGrid().mapTo(view.widget(), inGrid).y() - at.y());
+    const auto cellAt = [&](QPoint viewportPoint) {
+        return PwmGrid().CellAt(PwmGrid().mapFrom(view.viewport(), viewportPoint));
+    };
+    ASSERT_EQ(cellAt(at), cell);
+    for (const int delta : {120, 120, -120}) {
+        const QPoint local = PwmGrid().mapFrom(view.viewport(), at);
+        QWheelEvent wheel(local, PwmGrid().mapToGlobal(local), {}, {0, delta}, Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&PwmGrid(), &wheel);
+        EXPECT_EQ(cellAt(at), cell) << delta;
+    }
+    EXPECT_EQ(View().Zoom(), GridZoom::Percent600);
+    EXPECT_EQ(form->AbmPage()->Grid()->Zoom(), GridZoom::Percent600);
+
+    const int x = view.horizontalScrollBar()->value();
+    const int y = view.verticalScrollBar()->value();
+    QTest::mousePress(&PwmGrid(), Qt::MiddleButton, {}, PwmGrid().mapFrom(view.viewport(), at));
+    QTest::mouseMove(&PwmGrid(), PwmGrid().mapFrom(view.viewport(), at + QPoint(40, 30)));
+    QTest::mouseRelease(&PwmGrid(), Qt::MiddleButton, {},
+                        PwmGrid().mapFrom(view.viewport(), at + QPoint(40, 30)));
+    EXPECT_EQ(view.horizontalScrollBar()->value(), x - 40);
+    EXPECT_EQ(view.verticalScrollBar()->value(), y - 30);
 }
 
 }  // namespace

@@ -246,6 +246,52 @@ TEST(Drawing, ClippedShapesAreTheVisiblePartOfTheWholeShape) {
     }
 }
 
+// A selection limits every shape: drawn with a limit, a frame holds the unlimited drawing inside
+// the limit and its old content outside it.
+TEST(Drawing, ALimitKeepsEveryShapeInsideIt) {
+    const DrawLimit limit{1, 1, 5, 4};  // columns 1..4, rows 1..3
+    const auto seed = Op(DrawShape::Fill, {2, 2}, {2, 2});
+    const DrawOperation cases[] = {
+        Op(DrawShape::Point, {0, 0}, {0, 0}),
+        Op(DrawShape::Point, {3, 2}, {3, 2}),
+        Op(DrawShape::Line, {0, 0}, {6, 4}),
+        Op(DrawShape::Rectangle, {0, 0}, {3, 4}),
+        Op(DrawShape::FilledRectangle, {2, 0}, {6, 2}),
+        Op(DrawShape::Ellipse, {0, 0}, {6, 4}),
+        Op(DrawShape::FilledEllipse, {0, 0}, {6, 4}),
+        seed,
+        {DrawShape::Gradient, {0, 0}, {6, 0}, kInk, 10},
+    };
+    for (const DrawOperation& op : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(op.shape)) + " at " + std::to_string(op.a.x));
+        Canvas limited(5, 7);
+        DrawTarget target = limited.Target();
+        target.limit = limit;
+        ApplyDrawing(target, op);
+        Canvas whole(5, 7);
+        ApplyDrawing(whole.Target(), op);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const bool inside = limit.Contains({x, y});
+                EXPECT_EQ(limited.At(x, y), inside ? whole.At(x, y) : 0) << x << "," << y;
+            }
+        }
+        EXPECT_TRUE(limited.GuardKept());
+    }
+
+    // A fill spreads only through the limit: column 2 joins the seed only through row 2, which
+    // lies outside, so it keeps its value.
+    Canvas wall({
+        ".#.....",
+        ".#.....",
+        ".......",
+    });
+    DrawTarget target = wall.Target();
+    target.limit = DrawLimit{0, 0, 3, 2};
+    ApplyDrawing(target, Op(DrawShape::Fill, {0, 0}));
+    EXPECT_EQ(wall.Picture(), (std::vector<std::string>{"##.....", "##.....", "......."}));
+}
+
 TEST(Drawing, ShapesFarOutsideDrawNothingAndEndAtOnce) {
     for (DrawShape shape :
          {DrawShape::Line, DrawShape::Rectangle, DrawShape::FilledEllipse, DrawShape::Gradient}) {
